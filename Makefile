@@ -1,0 +1,33 @@
+# gamehost: `make run` plays the main job, `make test` builds and runs every test.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+BENCH_DIR := build/bench
+
+.PHONY: run test bench deps release format clean
+
+deps:
+	bash scripts/install-deps.sh
+
+release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGAMEHOST_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: release
+	$(RELEASE_DIR)/src/app/gamehost run content/minimal
+
+test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGAMEHOST_SANITIZE=ON -DGAMEHOST_TESTS=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGAMEHOST_TESTS=OFF -DGAMEHOST_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	for b in $$(find $(BENCH_DIR)/bench -maxdepth 3 -type f -executable -name 'bench_*' | sort); do echo "== $$b"; $$b || exit 1; done
+
+format:
+	find src tests bench tools kvocore -name '*.h' -o -name '*.cpp' -o -name '*.c' | xargs clang-format -i
+
+clean:
+	rm -rf build

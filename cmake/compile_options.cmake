@@ -1,0 +1,13 @@
+# Warnings are errors everywhere in our own code.
+add_compile_options(-Wall -Wextra -Werror)
+
+if(GAMEHOST_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Sources of a library or executable are listed explicitly by each folder.
+function(gamehost_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()

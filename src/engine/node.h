@@ -1,0 +1,91 @@
+#pragma once
+// A named scene node: active flag, layer, transform (local position, rotation, scale; parent and children)
+// and components. Nodes are owned by the engine (roots) or by their parent.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+class Engine;
+
+class Node : public Object {
+public:
+    ~Node() override;
+
+    const std::string& name() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    Engine& engine() const { return *m_engine; }
+
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    void SetActive(bool active);
+
+    int layer = 0;
+    Vector3 localPosition;
+    Vector3 localEulerAngles;
+    Vector3 localScale = Vector3::One();
+    // Position in world space (parents' positions added; rotation and scale of parents are not applied).
+    Vector3 position() const;
+
+    Node* parent() const { return m_parent; }
+    const std::vector<std::unique_ptr<Node>>& children() const { return m_children; }
+    // Moves this node under `parent` (nullptr: to the scene root).
+    void SetParent(Node* parent);
+    // Finds a descendant by a "/"-separated path of child names.
+    Node* Find(std::string_view path) const;
+
+    // Adds a component and runs its Awake (and OnEnable when active) before returning.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = component.get();
+        Attach(std::move(component), true);
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : m_components)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyed()) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInChildren() const {
+        if (T* t = GetComponent<T>()) return t;
+        for (const auto& child : m_children)
+            if (T* t = child->GetComponentInChildren<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+
+    // Attaches a component made elsewhere (the component registry). With `awake` false the caller runs
+    // AwakeTree later, after setting fields, the way a scene load does.
+    Component* Attach(std::unique_ptr<Component> component, bool awake);
+    // Runs Awake, then OnEnable, of the components of this tree that were attached without awake.
+    void AwakeTree();
+
+    // Scene this node belongs to; -1 marks nodes that survive scene loads.
+    int sceneHandle() const { return m_scene; }
+
+private:
+    friend class Engine;
+    Node(Engine& engine, std::string name) : m_engine(&engine), m_name(std::move(name)) {}
+    void UpdateHierarchyActive(bool parentActive);
+    void SetSceneRecursive(int scene);
+
+    Engine* m_engine;
+    std::string m_name;
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    Node* m_parent = nullptr;
+    int m_scene = 0;
+    std::vector<std::unique_ptr<Node>> m_children;
+    std::vector<std::unique_ptr<Component>> m_components;
+};
+
+}  // namespace engine

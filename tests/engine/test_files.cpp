@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include "engine/app_package.h"
+#include "engine/application.h"
+#include "engine/file_layer.h"
+#include "engine/scene_manager.h"
+#include "engine/stored_settings.h"
+#include "support/temp_dir.h"
+
+namespace {
+using namespace engine;
+using testing_support::TempDir;
+
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+const char* kAppJson = R"({"productName": "t", "scenes": ["scenes/Boot.scene"]})";
+
+TEST(FileLayer, ReadsFoldersAndArchivesAlike) {
+    TempDir dir;
+    dir.Write("pkg/assets/a.txt", "folder");
+    MakeZip(dir / "pkg.zip", {{"assets/a.txt", "zipped"}, {"assets/sub/b.txt", "b"}, {"assets/c.txt", ""}});
+    std::string out, error;
+    ASSERT_TRUE(FileLayer::ReadAll(dir / "pkg/assets/a.txt", out));
+    EXPECT_EQ(out, "folder");
+    ASSERT_TRUE(FileLayer::ReadAll(dir / "pkg.zip!/assets/a.txt", out));
+    EXPECT_EQ(out, "zipped");
+    ASSERT_TRUE(FileLayer::ReadAll(dir / "pkg.zip!/assets/c.txt", out));
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(FileLayer::Exists(dir / "pkg.zip!/assets/sub/b.txt"));
+    EXPECT_FALSE(FileLayer::Exists(dir / "pkg.zip!/assets/missing"));
+    EXPECT_EQ(FileLayer::ListFiles(dir / "pkg.zip!/assets"), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_FALSE(FileLayer::ReadAll(dir / "pkg.zip!/nope", out, &error));
+    EXPECT_NE(error.find("nope"), std::string::npos);
+    EXPECT_FALSE(FileLayer::ReadAll(dir / "missing.zip!/a", out, &error));
+    EXPECT_NE(error.find("missing.zip"), std::string::npos);
+    FileLayer::CloseArchives();
+}
+
+TEST(AppPackage, OpensFolderAndZipAndNamesTheFaultyFile) {
+    TempDir dir;
+    dir.Write("app/app.json", kAppJson);
+    MakeZip(dir / "app.zip", {{"app.json", kAppJson}, {"scenes/Boot.scene", "{}"}});
+    dir.Write("bad/app.json", "{\"scenes\": [");
+    AppPackage p;
+    std::string error;
+    ASSERT_TRUE(AppPackage::Open(dir / "app", p, error)) << error;
+    EXPECT_FALSE(p.isArchive);
+    EXPECT_EQ(p.PathOf("scenes/Boot.scene"), dir / "app/scenes/Boot.scene");
+    ASSERT_TRUE(AppPackage::Open(dir / "app.zip", p, error)) << error;
+    EXPECT_TRUE(p.isArchive);
+    p.Install();
+    EXPECT_EQ(Application::streamingAssetsPath(), dir / "app.zip" + "!/assets");
+    EXPECT_EQ(SceneManager::FindBuildScene("Boot"), 0);
+    EXPECT_FALSE(AppPackage::Open(dir / "bad", p, error));
+    EXPECT_NE(error.find("bad/app.json: invalid JSON at byte"), std::string::npos) << error;
+    EXPECT_FALSE(AppPackage::Open(dir / "none", p, error));
+    EXPECT_NE(error.find("none"), std::string::npos);
+    SceneManager::Reset();
+    Application::Reset();
+    FileLayer::CloseArchives();
+}
+
+TEST(StoredSettings, PersistsAcrossReloadsWithoutLeavingATemporaryFile) {
+    TempDir dir;
+    Application::SetPersistentDataPath(dir.str());
+    StoredSettings::Reload();
+    StoredSettings::SetInt("i", 7);
+    StoredSettings::SetFloat("f", 0.25f);
+    StoredSettings::SetString("s", "text");
+    ASSERT_TRUE(StoredSettings::Save());
+    StoredSettings::Reload();
+    EXPECT_EQ(StoredSettings::GetInt("i"), 7);
+    EXPECT_FLOAT_EQ(StoredSettings::GetFloat("f"), 0.25f);
+    EXPECT_EQ(StoredSettings::GetString("s"), "text");
+    EXPECT_EQ(StoredSettings::GetInt("s", -1), -1);  // wrong type reads as the default
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.tmp"));
+    StoredSettings::DeleteAll();
+    Application::Reset();
+    StoredSettings::Reload();
+}
+
+}  // namespace
