@@ -1,0 +1,14 @@
+#include "startup/components.h"
+
+#include "engine/component_registry.h"
+#include "startup/game_manager.h"
+#include "startup/main.h"
+
+namespace host {
+
+void RegisterStartupComponents() {
+    engine::ComponentRegistry::Register<Main>("Main").Field("_healthTipsShowTime", &Main::_healthTipsShowTime);
+    engine::ComponentRegistry::Register<GameManager>("GameManager");
+}
+
+}  // namespace host

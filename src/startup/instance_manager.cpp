@@ -1,0 +1,15 @@
+#include "startup/instance_manager.h"
+
+#include "luahost/lua_manager.h"
+#include "net/loom_manager.h"
+#include "startup/app_const.h"
+#include "startup/app_facade.h"
+#include "startup/url_manager.h"
+
+namespace host {
+
+LoomManager* InstanceManager::Loom() { return AppFacade::Instance().AddManager<LoomManager>(ManagerName::Loom); }
+UrlManager* InstanceManager::Url() { return AppFacade::Instance().AddManager<UrlManager>(ManagerName::Url); }
+LuaManager* InstanceManager::Lua() { return AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua); }
+
+}  // namespace host

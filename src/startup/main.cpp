@@ -1,0 +1,68 @@
+#include "startup/main.h"
+
+#include "crash/crash_reporter.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/engine_log.h"
+#include "engine/file_layer.h"
+#include "engine/scene_manager.h"
+#include "net/event.h"
+#include "startup/app_const.h"
+#include "startup/app_facade.h"
+#include "startup/health_tips_view.h"
+
+namespace host {
+
+void Main::Awake() {
+    engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    engine::Input::SetMultiTouchEnabled(false);
+    crash::CrashReporter::SetDebugMode(false);
+    engine::EngineLog::SetDefaultOutput(false);
+    crash::CrashReporter::SetAutoReportSeverity(crash::Severity::Error);
+    crash::CrashReporter::Init(crashReportAppId);
+    crash::CrashReporter::InstallHandler();
+}
+
+void Main::GameStartUp() {
+    engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
+    const bool isSplash = engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
+    if (!_startUpViewGO) _startUpViewGO = engine().CreateNode("StartUpViewGO");
+    auto* view = _startUpViewGO->GetComponent<HealthTipsView>();
+    if (!view) view = _startUpViewGO->AddComponent<HealthTipsView>();
+    engine::Handle<Main> self(this);
+    view->StartHealth([self] { if (self) self->_bhealthTips = true; }, isSplash);
+    StartRoutine(Delay(isSplash ? kDelayWithSplash : kDelayWithoutSplash, [this] { Continue(); }));
+}
+
+engine::Routine Main::Delay(double seconds, std::function<void()> continuation) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    continuation();
+}
+
+void Main::Continue() {
+    // The notice goes now, whether or not its animation has finished.
+    if (_startUpViewGO)
+        if (auto* view = _startUpViewGO->GetComponent<HealthTipsView>()) engine().Destroy(view);
+    StartRoutine(Configure());
+    Zivu::Event::fireIn("onResourceInitFinish");
+    StartRoutine(LoadLoginScene());
+}
+
+engine::Routine Main::Configure() {
+    AppFacade::Instance().StartUp();
+    co_await engine::NextFrame{};
+}
+
+engine::Routine Main::LoadLoginScene() {
+    auto load = engine::SceneManager::LoadSceneAsync(std::string("Assets/Scenes/ScLogin") + engine::kSceneExtension,
+                                                     engine::LoadSceneMode::Single);
+    engine::Handle<Main> self(this);
+    load->completed = [self](engine::SceneLoad&) {
+        if (!self) return;
+        if (self->_startUpViewGO) self->engine().Destroy(self->_startUpViewGO.Get());
+        self->_startUpViewGO.Reset();
+    };
+    co_await load;
+}
+
+}  // namespace host
