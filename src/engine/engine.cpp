@@ -227,6 +227,7 @@ int64_t Engine::Run(RunLimits limits) {
         const auto frameStart = Clock::now();
         if (limits.seconds >= 0 && std::chrono::duration<double>(frameStart - start).count() >= limits.seconds)
             break;
+        if (limits.quit && limits.quit->load()) RequestQuit();
         const int fps = Application::targetFrameRate();
         double dt = std::chrono::duration<double>(frameStart - last).count();
         if (frames == 0) dt = fps > 0 ? 1.0 / fps : 0;

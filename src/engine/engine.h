@@ -4,6 +4,7 @@
 // One frame (Tick): advance the clock; Start of new components; Update; routines; LateUpdate; end-of-frame
 // waits; deferred destroys. Tests drive frames with Step(seconds) on a manual clock; the executable runs
 // frames in real time at the target frame rate with Run().
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,7 @@ public:
     struct RunLimits {
         int64_t frames = -1;   // stop after this many frames (-1: no limit)
         double seconds = -1;   // stop after this much real time (-1: no limit)
+        const std::atomic<bool>* quit = nullptr;  // when set (a signal handler), the application quits
     };
     // Runs frames in real time at the application's target frame rate until the application quits or a
     // limit is reached. Returns the number of frames run.

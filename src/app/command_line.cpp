@@ -1,0 +1,120 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+bool ParseNumber(const std::string& text, long long& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size() && out >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ParseNetwork(const std::string& name, engine::NetworkReachability& out) {
+    using R = engine::NetworkReachability;
+    if (name == "wifi") out = R::ReachableViaLocalAreaNetwork;
+    else if (name == "carrier") out = R::ReachableViaCarrierDataNetwork;
+    else if (name == "none") out = R::NotReachable;
+    else return false;
+    return true;
+}
+
+std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    cl.command = CommandLine::Command::Run;
+    RunOptions& o = cl.run;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--platform") {
+            if (!value(v)) return std::nullopt;
+            if (!engine::ParsePlatform(v, o.platform)) {
+                error = "unknown platform \"" + v + "\" (android, ios, windows, webgl, editor)";
+                return std::nullopt;
+            }
+        } else if (a == "--network") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNetwork(v, o.network)) {
+                error = "unknown network \"" + v + "\" (wifi, carrier, none)";
+                return std::nullopt;
+            }
+        } else if (a == "--frames") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, o.frames)) {
+                error = "--frames takes a whole number, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--seconds") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseSeconds(v, o.seconds)) {
+                error = "--seconds takes a number of seconds, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a.starts_with("--")) {
+            error = "unknown option " + a;
+            return std::nullopt;
+        } else if (o.package.empty()) {
+            o.package = a;
+        } else {
+            error = "unexpected argument \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (o.package.empty()) {
+        error = "gamehost run needs an application package (a folder or a zip file)";
+        return std::nullopt;
+    }
+    if (o.frames >= 0 && o.seconds >= 0) {
+        error = "--frames and --seconds exclude each other";
+        return std::nullopt;
+    }
+    return cl;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return CommandLine{};
+    if (args[0] == "run") return ParseRun(args, error);
+    error = "unknown command \"" + args[0] + "\"";
+    return std::nullopt;
+}
+
+const char* UsageText() {
+    return "usage: gamehost COMMAND [OPTIONS]\n"
+           "\n"
+           "commands:\n"
+           "  run APP    run the application package APP (a folder or a zip file) headless\n"
+           "    --data DIR                  writable data folder (default: ~/.local/share/gamehost/PRODUCT)\n"
+           "    --platform NAME             android (default), ios, windows, webgl, editor\n"
+           "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
+           "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game quits)\n"
+           "    --quiet                     do not echo the engine log to stderr\n"
+           "  --help     show this text\n"
+           "\n"
+           "exit status: 0 when done, 2 for a bad command line or an unusable package\n";
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+// gamehost: the native host of the game, run headless from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/run_game.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const auto commandLine = app::ParseCommandLine(args, error);
+    if (!commandLine) {
+        std::fprintf(stderr, "gamehost: %s\n\n%s", error.c_str(), app::UsageText());
+        return app::kExitBadInput;
+    }
+    switch (commandLine->command) {
+        case app::CommandLine::Command::Help: std::fputs(app::UsageText(), stdout); return 0;
+        case app::CommandLine::Command::Run: return app::RunGame(commandLine->run);
+    }
+    return 0;
+}
