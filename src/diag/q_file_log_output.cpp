@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <utility>
 #include <string_view>
 
 namespace host {
@@ -41,12 +42,14 @@ QFileLogOutput::QFileLogOutput(std::string persistentPath) : mDevicePersistentPa
 QFileLogOutput::~QFileLogOutput() { Close(); }
 
 void QFileLogOutput::Log(LogData logData) {
+    bool wake = false;
     {
         std::lock_guard lock(mLogLock);
         if (!mIsRunning) return;
         mWaitingLogQueue.push_back(std::move(logData));
+        wake = std::exchange(m_writerWaiting, false);
     }
-    m_wake.notify_one();
+    if (wake) m_wake.notify_one();
 }
 
 void QFileLogOutput::Close() {
@@ -65,7 +68,11 @@ void QFileLogOutput::WriterLoop() {
     while (true) {
         {
             std::unique_lock lock(mLogLock);
-            m_wake.wait(lock, [this] { return !mWaitingLogQueue.empty() || !mIsRunning; });
+            while (mWaitingLogQueue.empty() && mIsRunning) {
+                m_writerWaiting = true;
+                m_wake.wait(lock);
+            }
+            m_writerWaiting = false;
             if (mWaitingLogQueue.empty()) return;  // closed, and everything handed in is written
             mWritingLogQueue.swap(mWaitingLogQueue);
         }

@@ -48,6 +48,7 @@ private:
     std::condition_variable m_wake;
     std::thread mFileLogThread;
     bool mIsRunning = false;
+    bool m_writerWaiting = false;  // the writer sleeps on an empty queue: only then is a wake-up needed
     std::FILE* mLogWriter = nullptr;
     std::time_t m_stampTime = -1;  // the second `m_stamp` was formatted for
     std::string m_stamp;

@@ -23,6 +23,7 @@ using EntryList = std::vector<Entry>;
 struct Registry {
     std::mutex mutex;
     std::shared_ptr<const EntryList> entries = std::make_shared<EntryList>();
+    std::atomic<uint64_t> version{1};  // bumped on every change, so threads can keep a cached copy
     int nextId = 1;
     std::atomic<bool> defaultOutput{true};
     std::mutex outputMutex;
@@ -40,7 +41,25 @@ int Add(EngineLog::Listener listener, bool threaded) {
     int id = r.nextId++;
     next->push_back({id, threaded, std::move(listener)});
     r.entries = std::move(next);
+    r.version.fetch_add(1);
     return id;
+}
+
+// The listener list as this thread last saw it; re-read only when it changed, so logging from many threads
+// touches no shared reference count. A message logged from inside a listener keeps the list the outer
+// message is iterating.
+thread_local int t_depth = 0;
+
+const EntryList& CurrentEntries(Registry& r) {
+    thread_local uint64_t seen = 0;
+    thread_local std::shared_ptr<const EntryList> cached;
+    const uint64_t now = r.version.load(std::memory_order_acquire);
+    if (now != seen && t_depth == 0) {
+        std::lock_guard lock(r.mutex);
+        cached = r.entries;
+        seen = r.version.load(std::memory_order_relaxed);
+    }
+    return *cached;
 }
 
 }  // namespace
@@ -74,15 +93,13 @@ void EngineLog::Write(LogType type, std::string_view message, std::string_view s
         if (!stackTrace.empty())
             std::fprintf(stderr, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
     }
-    std::shared_ptr<const EntryList> entries;
-    {
-        std::lock_guard lock(r.mutex);
-        entries = r.entries;
-    }
+    const EntryList& entries = CurrentEntries(r);
     const bool onMain = IsMainThread();
-    for (const Entry& e : *entries) {
+    ++t_depth;
+    for (const Entry& e : entries) {
         if (e.threaded || onMain) e.listener(type, message, stackTrace);
     }
+    --t_depth;
 }
 
 int EngineLog::AddMainThreadListener(Listener listener) { return Add(std::move(listener), false); }
@@ -95,6 +112,7 @@ void EngineLog::RemoveListener(int id) {
     for (const Entry& e : *r.entries)
         if (e.id != id) next->push_back(e);
     r.entries = std::move(next);
+    r.version.fetch_add(1);
 }
 
 void EngineLog::SetDefaultOutput(bool enabled) { GetRegistry().defaultOutput.store(enabled); }
