@@ -1,0 +1,51 @@
+// Push entry points: local notifications are scheduled and cancelled by writing them to the record file.
+
+#include <nlohmann/json.hpp>
+
+#include "kvocore.h"
+#include "sandbox.h"
+
+using kvocore::Arg;
+using kvocore::ChangeUnlessRefused;
+using kvocore::Sandbox;
+
+extern "C" {
+
+// The sandbox's push service needs no set-up.
+void CPushPrepare(void) {}
+
+void CPushSetOtherInfo(const char* key, const char* value) {
+    ChangeUnlessRefused(__func__, [&](Sandbox& sb) { kvocore::SetInfo(sb.push.otherInfo, key, value); });
+}
+
+void CPushCallFuntionBegin(void) {
+    kvocore::FunctionBegin(__func__, &Sandbox::push);
+}
+void CPushAddFunctionParam(const char* key, const char* value) {
+    kvocore::FunctionParam(__func__, &Sandbox::push, key, value);
+}
+void CPushCallFunction(const char* name) {
+    kvocore::FunctionName(__func__, &Sandbox::push, name);
+}
+void CPushCallFunctionEnd(void) {
+    kvocore::FunctionEnd(__func__, &Sandbox::push);
+}
+
+void CPushCancelPush(const char* key) {
+    ChangeUnlessRefused(__func__, [&](Sandbox& sb) {
+        sb.record.Write({{"call", "CPushCancelPush"}, {"key", Arg(key)}});
+    });
+}
+
+void CPushLocalPush(const char* key, const char* content, const char* time, int pushType, int repeatUnit) {
+    ChangeUnlessRefused(__func__, [&](Sandbox& sb) {
+        sb.record.Write({{"call", "CPushLocalPush"},
+                         {"key", Arg(key)},
+                         {"content", Arg(content)},
+                         {"time", Arg(time)},
+                         {"pushType", pushType},
+                         {"repeatUnit", repeatUnit}});
+    });
+}
+
+}  // extern "C"
