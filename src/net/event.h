@@ -13,7 +13,7 @@
 
 namespace Zivu {
 
-using EventArgs = std::vector<nlohmann::json>;
+using EventArgs = std::vector<nlohmann::ordered_json>;  // ordered: payload members keep the server's order
 
 // A receiver of events. Methods are found by name, through a small table per class (MethodTable).
 class EventTarget {
