@@ -1,4 +1,5 @@
 #include "net/event.h"
+#include "net/event_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,23 @@ TEST_F(EventTest, PauseHoldsOutEventsOnlyAndDeregisterKeepsTheName) {
     Event::fireOut("x", {3});
     Event::processOutEvents();
     EXPECT_EQ(r.seen.size(), 3u);
+}
+
+TEST(EventManager, DispatchesByIdAndTypeAndRemovesListeners) {
+    testing_support::LogCapture log;
+    EventManager& m = EventManager::Instance();
+    std::vector<int> seen;
+    auto a = m.AddListener<NetMessageEvent>(101, [&](const NetMessageEvent& e) { seen.push_back(e.m_Retcode); });
+    m.AddListener<int>(101, [&](const int&) { seen.push_back(-1); });
+    NetMessageEvent e{101, 7, {}};
+    m.Send(101, &e);
+    m.Send(102, &e);
+    m.RemoveListener<NetMessageEvent>(101, a);
+    m.Send(101, &e);
+    m.Send<NetMessageEvent>(101, nullptr);
+    EXPECT_EQ(seen, (std::vector<int>{7}));
+    EXPECT_TRUE(log.Has("argument \"e\" is null"));
+    m.Clear();
 }
 
 }  // namespace
