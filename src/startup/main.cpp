@@ -7,6 +7,7 @@
 #include "engine/file_layer.h"
 #include "engine/scene_manager.h"
 #include "net/event.h"
+#include "sdk/runloop.h"
 #include "startup/app_const.h"
 #include "startup/app_facade.h"
 #include "startup/health_tips_view.h"
@@ -15,6 +16,7 @@ namespace host {
 
 void Main::Awake() {
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    Runloop::Instance();
     engine::Input::SetMultiTouchEnabled(false);
     crash::CrashReporter::SetDebugMode(false);
     engine::EngineLog::SetDefaultOutput(false);

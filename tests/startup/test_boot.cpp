@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
 #include "net/event.h"
+#include "sdk/runloop.h"
 #include "startup/app_const.h"
 #include "startup/app_facade.h"
 #include "startup/components.h"
@@ -126,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Splash, ContinuationTest, ::testing::Bool());
 TEST_F(BootTest, MainConfiguresScreenInputAndCrashReporting) {
     gameManager->AddComponent<Main>();
     EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+    ASSERT_NE(e.FindNode("Runloop"), nullptr);
+    EXPECT_NE(e.FindNode("Runloop")->GetComponent<Runloop>(), nullptr);
     EXPECT_FALSE(engine::Input::multiTouchEnabled());
     EXPECT_FALSE(engine::EngineLog::DefaultOutput());
     EXPECT_TRUE(crash::CrashReporter::initialized());
