@@ -1,0 +1,39 @@
+#pragma once
+// Writes bundle files (docs/bundle-format.md) for the content build.
+//
+// The same objects always give the same bytes, so a bundle's CRC changes only when its content does: the
+// index comes first, then the objects sorted by name; every entry carries the same time stamp
+// (1980-01-01 00:00) and attributes; textures are stored as they are, everything else is deflated at
+// level 9.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/bundle_index.h"
+
+namespace engine {
+
+class BundleWriter {
+  public:
+    // Adds an object after checking that it decodes the way the loader reads it (a texture decodes, a WAV
+    // header parses, a template, scene or data asset is valid JSON of its form). False with `error` set,
+    // naming the object, when it does not, or when the name is empty, already added or the index's own.
+    bool Add(const std::string& name, AssetType type, std::string bytes, std::string& error);
+
+    size_t size() const { return m_objects.size(); }
+    // The index records the bundle will hold, in file order.
+    std::vector<BundleEntry> entries() const;
+
+    bool Write(std::string& out, std::string& error) const;
+    // Writes next to `path` and renames, so a failed write leaves no half file.
+    bool WriteFile(const std::string& path, std::string& error) const;
+
+  private:
+    struct Stored {
+        BundleEntry entry;
+        std::string bytes;
+    };
+    std::map<std::string, Stored> m_objects;  // sorted by name: the file order
+};
+
+}  // namespace engine
