@@ -1,0 +1,429 @@
+#include "assets/download.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "assets/download_transfer.h"
+#include "assets/logger.h"
+#include "assets/utility.h"
+#include "engine/main_thread.h"
+#include "engine/time.h"
+
+namespace Strata {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr auto kRetryDelay = std::chrono::milliseconds(1000);
+constexpr std::int64_t kBandwidthWindowMs = 1000;
+constexpr std::int64_t kMaxSleepMs = 33;
+constexpr long kRangeNotSatisfiable = 416;
+constexpr long kWholeBody = 200;
+const char* const kUserCancel = "User Cancel.";
+
+// The current batch; main thread only.
+struct Batch {
+    std::vector<Download::Ptr> prepared;
+    std::vector<Download::Ptr> progressing;
+    std::map<std::string, Download::Ptr> cache;
+    double lastSampleTime = 0;
+    std::int64_t lastTotalDownloadedBytes = 0;
+};
+
+Batch& GetBatch() {
+    static Batch batch;
+    return batch;
+}
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::atomic<std::int64_t> Download::s_totalBandwidth{0};
+std::atomic<int> Download::s_liveWorkers{0};
+std::atomic<int> Download::s_progressingCount{0};
+
+// [Batch] requests, the frame step and the batch figures
+
+Download::Ptr Download::DownloadAsync(const std::string& url, const std::string& savePath, Callback completed,
+                                      std::uint64_t size, std::uint32_t crc) {
+    DownloadInfo info;
+    info.url = url;
+    info.savePath = savePath;
+    info.size = size;
+    info.crc = crc;
+    return DownloadAsync(info, std::move(completed));
+}
+
+Download::Ptr Download::DownloadAsync(const DownloadInfo& info, Callback completed) {
+    GAMEHOST_ASSERT_MAIN_THREAD();
+    Batch& b = GetBatch();
+    Ptr download;
+    if (auto it = b.cache.find(info.url); it != b.cache.end()) {
+        Logger::W("Download url {0} already exist.", info.url);
+        download = it->second;
+    } else {
+        download = Ptr(new Download(info));
+        b.prepared.push_back(download);
+        b.cache[info.url] = download;
+    }
+    if (completed) download->m_completed.push_back(std::move(completed));
+    return download;
+}
+
+void Download::UpdateDownloads() {
+    GAMEHOST_ASSERT_MAIN_THREAD();
+    Batch& b = GetBatch();
+    while (!b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
+        Ptr next = b.prepared.front();
+        b.prepared.erase(b.prepared.begin());
+        b.progressing.push_back(next);
+        s_progressingCount = static_cast<int>(b.progressing.size());
+        next->Start();
+    }
+    const double now = engine::Time::realtimeSinceStartup();
+    if (b.progressing.empty()) {
+        if (b.cache.empty()) return;
+        b.cache.clear();
+        b.lastTotalDownloadedBytes = 0;
+        b.lastSampleTime = now;
+        return;
+    }
+    // Callbacks may request or clear downloads, so the list is re-read at every step.
+    for (size_t i = 0; i < b.progressing.size();) {
+        Ptr d = b.progressing[i];
+        if (d->updated) d->updated(*d);
+        if (!d->isDone()) {
+            ++i;
+            continue;
+        }
+        if (d->status() == DownloadStatus::Failed)
+            Logger::E("Unable to download {0} with error {1}", d->url(), d->error());
+        else
+            Logger::I("Success to download {0}", d->url());
+        if (i < b.progressing.size() && b.progressing[i] == d) b.progressing.erase(b.progressing.begin() + i);
+        s_progressingCount = static_cast<int>(b.progressing.size());
+        d->Complete();
+    }
+    if (now - b.lastSampleTime < 1.0) return;
+    const auto total = static_cast<std::int64_t>(TotalDownloadedBytes());
+    s_totalBandwidth = total - b.lastTotalDownloadedBytes;
+    b.lastTotalDownloadedBytes = total;
+    b.lastSampleTime = now;
+}
+
+void Download::ClearAllDownloads() {
+    GAMEHOST_ASSERT_MAIN_THREAD();
+    Batch& b = GetBatch();
+    for (auto& [url, d] : b.cache)
+        if (!d->isDone()) d->Fail(kUserCancel);
+    b.prepared.clear();
+    b.progressing.clear();
+    b.cache.clear();
+    s_progressingCount = 0;
+    b.lastTotalDownloadedBytes = 0;  // the sampler starts over with the next batch
+    b.lastSampleTime = 0;
+}
+
+const std::vector<Download::Ptr>& Download::Prepared() {
+    return GetBatch().prepared;
+}
+const std::vector<Download::Ptr>& Download::Progressing() {
+    return GetBatch().progressing;
+}
+const std::map<std::string, Download::Ptr>& Download::Cache() {
+    return GetBatch().cache;
+}
+
+std::uint64_t Download::TotalDownloadedBytes() {
+    std::uint64_t sum = 0;
+    for (const auto& [url, d] : GetBatch().cache) sum += d->downloadedBytes();
+    return sum;
+}
+
+std::uint64_t Download::TotalSize() {
+    std::uint64_t sum = 0;
+    for (const auto& [url, d] : GetBatch().cache) sum += d->size();
+    return sum;
+}
+
+// [Download] state shared with the worker
+
+Download::Download(const DownloadInfo& info) : m_info(info), m_size(info.size) {
+    if (!PathIsSafe()) Fail(Logger::Format("download path {0} leaves its folder", {info.savePath}));
+}
+
+Download::~Download() {
+    if (m_writer) std::fclose(m_writer);
+}
+
+DownloadInfo Download::info() const {
+    DownloadInfo out = m_info;
+    out.size = size();
+    return out;
+}
+
+std::string Download::error() const {
+    std::lock_guard lock(m_errorMutex);
+    return m_error;
+}
+
+void Download::SetError(std::string error) {
+    std::lock_guard lock(m_errorMutex);
+    m_error = std::move(error);
+}
+
+// The error and the status change together, so a reader that sees Failed or Success reads the error
+// that goes with it.
+void Download::Fail(const std::string& error) {
+    std::lock_guard lock(m_errorMutex);
+    m_error = error;
+    m_status.store(DownloadStatus::Failed, std::memory_order_release);
+}
+
+bool Download::SetStatus(DownloadStatus from, DownloadStatus to) {
+    std::lock_guard lock(m_errorMutex);
+    if (!m_status.compare_exchange_strong(from, to, std::memory_order_acq_rel)) return false;
+    if (to == DownloadStatus::Success) m_error.clear();  // an earlier attempt's error no longer applies
+    return true;
+}
+
+bool Download::isDone() const {
+    const DownloadStatus s = status();
+    return s == DownloadStatus::Success || s == DownloadStatus::Failed;
+}
+
+float Download::progress() const {
+    const std::uint64_t total = size();
+    return total ? static_cast<float>(static_cast<double>(downloadedBytes()) / static_cast<double>(total))
+                 : 0.0f;
+}
+
+// A save path may not climb out of its folder: names from manifests end up in it.
+bool Download::PathIsSafe() const {
+    if (m_info.savePath.empty()) return false;
+    const fs::path path(m_info.savePath);
+    return std::none_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+void Download::Cancel() {
+    if (!isDone()) Fail(kUserCancel);
+}
+
+void Download::Pause() {
+    SetStatus(DownloadStatus::Progressing, DownloadStatus::Wait);
+}
+
+void Download::UnPause() {
+    m_status.store(DownloadStatus::Wait, std::memory_order_release);
+    Start();
+}
+
+void Download::Retry() {
+    UnPause();
+}
+
+void Download::Complete() {
+    std::vector<Callback> callbacks;
+    callbacks.swap(m_completed);
+    for (auto& callback : callbacks) callback(*this);
+}
+
+// [Worker] one thread per running transfer
+
+void Download::Start() {
+    if (status() != DownloadStatus::Wait) return;
+    std::lock_guard lock(m_workerMutex);
+    if (m_workerLive) {
+        m_restart = true;  // the worker picks it up as it leaves
+        return;
+    }
+    if (!Prepare()) return;
+    try {
+        std::thread([self = shared_from_this()] { self->Run(); }).detach();
+    } catch (const std::system_error& e) {
+        CloseWrite();
+        Fail(e.what());
+        return;
+    }
+    m_workerLive = true;
+    ++s_liveWorkers;
+}
+
+// Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
+bool Download::Prepare() {
+    if (!SetStatus(DownloadStatus::Wait, DownloadStatus::Progressing)) return false;
+    const fs::path path(m_info.savePath);
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    const std::uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
+    const std::uint64_t expected = size();
+    if (length == 0) {
+        m_writer = std::fopen(m_info.savePath.c_str(), "wb");
+        m_downloadedBytes = 0;
+    } else if (expected != 0 && length == expected) {
+        m_downloadedBytes = length;
+        SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
+        return false;
+    } else {
+        // Resume one byte before the end, rewriting the last byte.
+        m_writer = std::fopen(m_info.savePath.c_str(), "r+b");
+        m_downloadedBytes = length - 1;
+        if (m_writer && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) CloseWrite();
+    }
+    if (m_writer) return true;
+    Fail(m_info.savePath + ": cannot open file");
+    return false;
+}
+
+void Download::Run() {
+    do {
+        while (Attempt()) continue;
+    } while (Restarted());
+}
+
+// Takes over a Start() that came in while this worker wound down; otherwise the worker ends.
+bool Download::Restarted() {
+    std::lock_guard lock(m_workerMutex);
+    if (std::exchange(m_restart, false) && Prepare()) return true;
+    m_workerLive = false;
+    --s_liveWorkers;
+    return false;
+}
+
+// One attempt and its checks; true when another attempt follows.
+bool Download::Attempt() {
+    std::string error;
+    bool finished = Downloading(error);
+    if (!CloseWrite() && finished) {
+        finished = false;
+        error = m_info.savePath + ": cannot write file";
+    }
+    if (status() != DownloadStatus::Progressing) return false;  // cancelled or paused
+    if (finished) {
+        const std::uint64_t got = downloadedBytes();
+        const std::uint64_t expected = size();
+        if (got != expected) {
+            error = Logger::Format("download size {0} mismatch {1}",
+                                   {std::to_string(got), std::to_string(expected)});
+        } else if (const std::uint32_t actual = crc() ? Utility::ComputeCRC32(m_info.savePath) : 0;
+                   actual != crc()) {
+            std::error_code ec;
+            fs::remove(m_info.savePath, ec);
+            error = Logger::Format("download crc {0} mismatch {1}",
+                                   {std::to_string(actual), std::to_string(crc())});
+        } else {
+            SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
+            return false;
+        }
+    }
+    SetError(error);
+    return CanRetry();
+}
+
+// One request: false with `error` when it failed.
+bool Download::Downloading(std::string& error) {
+    TransferRequest request;
+    request.url = m_info.url;
+    request.offset = downloadedBytes();
+    request.ftpUser = FtpUserID;
+    request.ftpPassword = FtpPassword;
+    request.pieceSize = ReadBufferSize;
+    std::int64_t startTime = NowMs();
+    bool enough = false;
+
+    TransferEvents events;
+    events.keepGoing = [&] { return !enough && status() == DownloadStatus::Progressing; };
+    events.onResponse = [&](long code, std::int64_t length) -> std::string {
+        if (request.offset != 0 && code == kWholeBody) {
+            // The server ignored the range: the body starts at byte 0.
+            if (std::fseek(m_writer, 0, SEEK_SET) != 0 || ftruncate(fileno(m_writer), 0) != 0)
+                return m_info.savePath + ": cannot write file";
+            m_downloadedBytes = 0;
+        }
+        if (size() == 0 && length >= 1) m_size = static_cast<std::uint64_t>(length) + downloadedBytes();
+        enough = size() != 0 && downloadedBytes() >= size();
+        startTime = NowMs();
+        return {};
+    };
+    events.onData = [&](const char* data, std::size_t count) {
+        if (!ReadToEnd(data, count)) return false;
+        UpdateBandwidth(startTime);
+        return true;
+    };
+    const TransferResult result = RunTransfer(request, events);
+    if (result.ok) {
+        if (size() == 0 && status() == DownloadStatus::Progressing) m_size = downloadedBytes();  // no length
+        return true;
+    }
+    error = result.error;
+    if (result.responseCode == kRangeNotSatisfiable) {
+        // The partial file is longer than the server's file: start the next attempt from scratch.
+        CloseWrite();
+        std::error_code ec;
+        fs::remove(m_info.savePath, ec);
+    }
+    return false;
+}
+
+// Writes one received piece; false when the file cannot take it.
+bool Download::ReadToEnd(const char* data, std::size_t count) {
+    if (std::fwrite(data, 1, count, m_writer) != count) return false;
+    m_downloadedBytes += count;
+    m_bandWidth += count;
+    return true;
+}
+
+// Holds this transfer to its share of MaxBandwidth within each one-second window.
+void Download::UpdateBandwidth(std::int64_t& startTime) {
+    std::int64_t elapsed = 0;
+    while (true) {
+        elapsed = NowMs() - startTime;
+        const std::uint64_t max = MaxBandwidth.load();
+        if (max == 0 || status() != DownloadStatus::Progressing) break;
+        const int running = s_progressingCount.load();
+        const std::uint64_t limit = running > 0 ? max / static_cast<std::uint64_t>(running) : 0;
+        if (elapsed >= kBandwidthWindowMs || bandWidth() < limit) break;
+        const std::int64_t sleepMs = std::clamp<std::int64_t>(kBandwidthWindowMs - elapsed, 1, kMaxSleepMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+    }
+    if (elapsed >= kBandwidthWindowMs) {
+        startTime = NowMs();
+        s_totalBandwidth = static_cast<std::int64_t>(bandWidth());
+        m_bandWidth = 0;
+    }
+}
+
+// Flushes and closes the file; false when the data did not reach it.
+bool Download::CloseWrite() {
+    if (!m_writer) return true;
+    const bool closed = std::fclose(m_writer) == 0;
+    m_writer = nullptr;
+    return closed;
+}
+
+// After a failed attempt: waits 1000 ms (ending early on a cancel or pause) and prepares the next one.
+bool Download::CanRetry() {
+    if (m_retryTimes.load() >= MaxRetryTimes.load()) {
+        SetStatus(DownloadStatus::Progressing, DownloadStatus::Failed);
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + kRetryDelay;
+    while (std::chrono::steady_clock::now() < until) {
+        if (status() != DownloadStatus::Progressing) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMaxSleepMs));
+    }
+    if (!SetStatus(DownloadStatus::Progressing, DownloadStatus::Wait)) return false;
+    ++m_retryTimes;
+    return Prepare();
+}
+
+}  // namespace Strata

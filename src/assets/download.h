@@ -1,0 +1,139 @@
+#pragma once
+// Downloads of single files from HTTP, HTTPS or FTP into local paths.
+//
+//   auto d = Download::DownloadAsync(url, savePath, [](Download& d) { ... }, size, crc);
+//   // every frame the driver calls Download::UpdateDownloads(); callbacks arrive there
+//
+// Each running download has its own background worker; at most MaxDownloads run at once, the rest wait in
+// request order. A partly written file is resumed one byte before its end; the result is checked against
+// the expected size and CRC-32; a failed attempt is retried MaxRetryTimes times, 1000 ms apart. MaxBandwidth
+// limits the total rate of all transfers.
+//
+// Threads: everything here is main-thread only except what the worker shares with it, which is atomic
+// (status and counters) or locked (error). `error` is set before the status becomes Failed. The download
+// lists and Cache are main-thread only. A Download is shared: the batch, its callers and its worker each
+// hold a reference, so it outlives ClearAllDownloads while its worker winds down.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "assets/download_info.h"
+
+namespace Strata {
+
+enum class DownloadStatus { Wait = 0, Progressing = 1, Success = 2, Failed = 3 };
+
+class Download : public std::enable_shared_from_this<Download> {
+  public:
+    using Callback = std::function<void(Download&)>;
+    using Ptr = std::shared_ptr<Download>;
+
+    static constexpr std::size_t ReadBufferSize = 4096;
+    static inline std::atomic<int> MaxDownloads{10};
+    static inline std::atomic<std::uint64_t> MaxBandwidth{0};  // bytes per second for all; 0 = no limit
+    static inline std::atomic<int> MaxRetryTimes{3};
+    // Credentials for ftp URLs; nothing in the system sets them. Set them before downloads start; they are
+    // never logged.
+    static inline std::string FtpUserID;
+    static inline std::string FtpPassword;
+
+    // Requests a download; the transfer starts in a later frame step. A URL already in the batch returns
+    // that download (with the warning "Download url {0} already exist.") and adds `completed` to it.
+    // Missing folders of `savePath` are created; a `savePath` with a ".." part fails the download.
+    static Ptr DownloadAsync(const std::string& url, const std::string& savePath, Callback completed = {},
+                             std::uint64_t size = 0, std::uint32_t crc = 0);
+    static Ptr DownloadAsync(const DownloadInfo& info, Callback completed = {});
+
+    // The per-frame step: starts queued downloads, reports running ones, completes finished ones and
+    // samples TotalBandwidth.
+    static void UpdateDownloads();
+    // Cancels every unfinished download ("User Cancel.") and forgets the batch.
+    static void ClearAllDownloads();
+
+    static bool Working() { return !Progressing().empty(); }
+    static const std::vector<Ptr>& Prepared();
+    static const std::vector<Ptr>& Progressing();
+    static const std::map<std::string, Ptr>& Cache();
+    static std::uint64_t TotalDownloadedBytes();
+    static std::uint64_t TotalSize();
+    // Bytes per second, for display; written by the sampler and by every worker when its second ends.
+    static std::int64_t TotalBandwidth() { return s_totalBandwidth.load(std::memory_order_relaxed); }
+    // Workers still alive (they end on their own after a cancel, at their next read).
+    static int LiveWorkers() { return s_liveWorkers.load(); }
+
+    // The request; `size` is filled in from the server's length when it was 0.
+    DownloadInfo info() const;
+    const std::string& url() const { return m_info.url; }
+    const std::string& savePath() const { return m_info.savePath; }
+    std::uint64_t size() const { return m_size.load(std::memory_order_relaxed); }
+    std::uint32_t crc() const { return m_info.crc; }
+    DownloadStatus status() const { return m_status.load(std::memory_order_acquire); }
+    std::string error() const;
+    std::uint64_t downloadedBytes() const { return m_downloadedBytes.load(std::memory_order_relaxed); }
+    std::uint64_t bandWidth() const { return m_bandWidth.load(std::memory_order_relaxed); }
+    int retryTimes() const { return m_retryTimes.load(); }
+    bool isDone() const;
+    bool keepWaiting() const { return !isDone(); }
+    // downloadedBytes / size; 0 while the size is unknown.
+    float progress() const;
+
+    // Called every frame while the download runs (main thread).
+    Callback updated;
+
+    void Cancel();
+    void Pause();
+    void UnPause();
+    void Retry();
+
+    Download(const Download&) = delete;
+    Download& operator=(const Download&) = delete;
+    ~Download();
+
+  private:
+    explicit Download(const DownloadInfo& info);
+
+    void Start();
+    bool Prepare();
+    void Run();
+    bool Restarted();
+    bool Attempt();
+    bool Downloading(std::string& error);
+    bool ReadToEnd(const char* data, std::size_t count);
+    void UpdateBandwidth(std::int64_t& startTime);
+    bool CloseWrite();
+    bool CanRetry();
+    void Complete();
+
+    bool SetStatus(DownloadStatus from, DownloadStatus to);
+    void Fail(const std::string& error);
+    void SetError(std::string error);
+    bool PathIsSafe() const;
+
+    static std::atomic<std::int64_t> s_totalBandwidth;
+    static std::atomic<int> s_liveWorkers;
+    static std::atomic<int> s_progressingCount;  // Progressing().size(), for the workers' share of the limit
+
+    const DownloadInfo m_info;
+    std::atomic<std::uint64_t> m_size;
+    std::atomic<DownloadStatus> m_status{DownloadStatus::Wait};
+    std::atomic<std::uint64_t> m_downloadedBytes{0};
+    std::atomic<std::uint64_t> m_bandWidth{0};
+    std::atomic<int> m_retryTimes{0};
+    mutable std::mutex m_errorMutex;
+    std::string m_error;
+    std::vector<Callback> m_completed;  // main thread
+    std::FILE* m_writer = nullptr;      // owned by whichever thread runs the current attempt
+
+    // A worker is alive; a Start() asked for while it winds down is handed to it instead of racing it.
+    std::mutex m_workerMutex;
+    bool m_workerLive = false;
+    bool m_restart = false;
+};
+
+}  // namespace Strata

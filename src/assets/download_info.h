@@ -1,0 +1,15 @@
+#pragma once
+// One download request: where from, where to, and what the result must be.
+#include <cstdint>
+#include <string>
+
+namespace Strata {
+
+struct DownloadInfo {
+    std::uint32_t crc = 0;   // CRC-32 the file must have; 0 = not checked
+    std::string savePath;    // local file to write
+    std::uint64_t size = 0;  // expected length; 0 = take it from the server's reported length
+    std::string url;         // http://, https:// or ftp://
+};
+
+}  // namespace Strata

@@ -1,0 +1,139 @@
+#include "assets/download_transfer.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <chrono>
+#include <string_view>
+
+#include "engine/curl_global.h"
+
+namespace Strata {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kResponseTimeout = std::chrono::milliseconds(10000);
+constexpr auto kReadTimeout = std::chrono::milliseconds(1000);
+
+// Any URL starting with "ftp", in any letter case.
+bool IsFtpUrl(const std::string& url) {
+    constexpr std::string_view kFtp = "ftp";
+    if (url.size() < kFtp.size()) return false;
+    for (size_t i = 0; i < kFtp.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kFtp[i]) return false;
+    return true;
+}
+
+struct Session {
+    explicit Session(const TransferEvents& e) : events(e) {}
+    const TransferEvents& events;
+    bool isFtp = false;
+    bool responded = false;
+    bool stopped = false;  // keepGoing turned false
+    bool timedOut = false;
+    std::string refusal;  // the error onResponse stopped with
+    Clock::time_point lastActivity = Clock::now();
+    CURL* easy = nullptr;
+};
+
+bool Respond(Session& s) {
+    s.responded = true;
+    long code = 0;
+    curl_off_t length = -1;
+    if (!s.isFtp) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(s.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    s.refusal = s.events.onResponse(code, length);
+    return s.refusal.empty();
+}
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<Session*>(user);
+    const size_t n = size * count;
+    if (!s.events.keepGoing()) {
+        s.stopped = true;
+        return 0;
+    }
+    if (!s.responded && !Respond(s)) return 0;
+    s.lastActivity = Clock::now();
+    return s.events.onData(data, n) ? n : 0;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& s = *static_cast<Session*>(user);
+    if (!s.events.keepGoing()) {
+        s.stopped = true;
+        return 1;
+    }
+    const auto limit = s.responded ? kReadTimeout : kResponseTimeout;
+    if (Clock::now() - s.lastActivity > limit) {
+        s.timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void Configure(CURL* easy, const TransferRequest& r, Session& s, char* errorBuffer) {
+    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(r.pieceSize));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &s);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kResponseTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (s.isFtp) {
+        if (!r.ftpUser.empty()) {
+            curl_easy_setopt(easy, CURLOPT_USERNAME, r.ftpUser.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, r.ftpPassword.c_str());
+        }
+        if (r.offset) curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(r.offset));
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "gamehost");
+    if (r.offset) curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(r.offset) + "-").c_str());
+}
+
+std::string ErrorText(CURLcode code, const char* errorBuffer) {
+    if (errorBuffer[0]) return errorBuffer;
+    return curl_easy_strerror(code);
+}
+
+}  // namespace
+
+TransferResult RunTransfer(const TransferRequest& request, const TransferEvents& events) {
+    engine::EnsureCurlGlobal();
+    TransferResult result;
+    Session s(events);
+    s.isFtp = IsFtpUrl(request.url);
+    s.easy = curl_easy_init();
+    if (!s.easy) {
+        result.error = "cannot start the transfer";
+        return result;
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Configure(s.easy, request, s, errorBuffer);
+    const CURLcode code = curl_easy_perform(s.easy);
+    if (!s.isFtp) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &result.responseCode);
+    if (code == CURLE_OK && !s.responded) Respond(s);  // a response without a body
+    if (!s.refusal.empty())
+        result.error = s.refusal;
+    else if (code == CURLE_OK || s.stopped)
+        result.ok = true;
+    else if (s.timedOut)
+        result.error = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
+    else
+        result.error = ErrorText(code, errorBuffer);
+    curl_easy_cleanup(s.easy);
+    return result;
+}
+
+}  // namespace Strata

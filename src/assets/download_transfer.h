@@ -1,0 +1,39 @@
+#pragma once
+// One GET of a download attempt through libcurl, run on the calling (worker) thread. HTTP and HTTPS go out
+// as HTTP/1.0 with a byte range from `offset`; FTP as RETR with a content offset and optional credentials.
+// Certificate validation stays on. Time-outs: 10000 ms to connect and to the first byte of the body, then
+// 1000 ms between reads.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Strata {
+
+struct TransferRequest {
+    std::string url;
+    std::uint64_t offset = 0;  // resume here; 0 = from the start
+    std::string ftpUser;       // used for ftp URLs when not empty
+    std::string ftpPassword;
+    std::size_t pieceSize = 4096;  // bytes handed over per read at most
+};
+
+struct TransferEvents {
+    // Checked before every piece and while waiting; false leaves the read loop without an error.
+    std::function<bool()> keepGoing;
+    // The response is in: its status (0 for ftp) and the announced length of the rest (-1: none).
+    // A non-empty return stops the transfer with that error.
+    std::function<std::string(long code, std::int64_t length)> onResponse;
+    // One received piece; false stops the transfer with a write error.
+    std::function<bool(const char* data, std::size_t count)> onData;
+};
+
+struct TransferResult {
+    bool ok = false;        // the body ended normally, or keepGoing turned false
+    long responseCode = 0;  // last HTTP status seen
+    std::string error;      // curl's message when not ok
+};
+
+TransferResult RunTransfer(const TransferRequest& request, const TransferEvents& events);
+
+}  // namespace Strata

@@ -1,0 +1,27 @@
+#pragma once
+// The settings the content build puts into the application: the bundles shipped inside it and the
+// manifests to load at initialisation. Stored as "PlayerSettings.json" in the streaming assets:
+//   {"assets": ["ui.bundle", ...], "manifests": ["game", ...]}
+// Main thread, or the content build.
+#include <string>
+#include <vector>
+
+namespace Strata {
+
+class PlayerSettings {
+  public:
+    static constexpr const char* kFileName = "PlayerSettings.json";
+
+    std::vector<std::string> assets;
+    std::vector<std::string> manifests;
+
+    // The settings at `path` (disk or archive path). A missing file gives empty settings; a file that
+    // does not parse gives empty settings and a logged error.
+    static PlayerSettings Read(const std::string& path);
+    // The application's settings: kFileName in the streaming assets folder.
+    static PlayerSettings Load();
+    // Writes the settings file; returns an error text, empty on success.
+    std::string Save(const std::string& path) const;
+};
+
+}  // namespace Strata

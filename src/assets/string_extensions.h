@@ -1,0 +1,72 @@
+#pragma once
+// Number conversions of the manifest and version file readers. The single-number forms give 0 for text
+// that is not a number (blanks around the digits allowed); IntArrayValue is strict and reports the
+// first piece that is not an int32.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Strata {
+
+class StringExtensions {
+  public:
+    static std::int32_t IntValue(std::string_view text);
+    static std::uint32_t UIntValue(std::string_view text);
+    static std::uint64_t ULongValue(std::string_view text);
+    static std::uint8_t ByteValue(std::string_view text);
+
+    // Splits `text` on `split`, drops empty pieces and converts each one. Appends to `out`; on a piece
+    // that is not an int32 returns an error naming it (what was converted before stays in `out`).
+    static std::string IntArrayValue(std::string_view text, char split, std::vector<std::int32_t>& out);
+
+    static std::string Join(std::string_view separator, std::span<const std::int32_t> values);
+    static std::string Join(std::string_view separator, std::span<const std::string> values);
+};
+
+// Reads a run of plain decimal digits (at most 9) at `p`, for the hot loops of the manifest reader.
+// False, with `p` unchanged, when there are no digits, too many, or the run is followed by anything but
+// `stop` or the end; the caller then takes the general conversion.
+inline bool ReadDigits(const char*& p, const char* end, char stop, std::int32_t& out) {
+    const char* q = p;
+    std::int32_t value = 0;
+    while (q < end && q - p < 10) {
+        const auto digit = static_cast<unsigned>(*q - '0');
+        if (digit > 9) break;
+        value = value * 10 + static_cast<std::int32_t>(digit);
+        ++q;
+    }
+    if (q == p || q - p > 9 || (q < end && *q != stop)) return false;
+    out = value;
+    p = q;
+    return true;
+}
+
+// Position of the first `c` in `text`, or npos; eight bytes per step, for the short fields of manifests.
+inline std::size_t FindByte(std::string_view text, char c) {
+    static_assert(std::endian::native == std::endian::little, "the lowest address must be the lowest byte");
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ pattern;
+        // A zero byte of x is a byte equal to c; the lowest flagged byte is always a true match.
+        const std::uint64_t found = (x - kOnes) & ~x & kHighs;
+        if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == c) return i;
+    return std::string_view::npos;
+}
+
+// Cuts `text` at every `separator`, empty pieces kept, into the first `out.size()` pieces; pieces past
+// those are not read. Returns the number of pieces stored.
+std::size_t SplitInto(std::string_view text, char separator, std::span<std::string_view> out);
+
+}  // namespace Strata

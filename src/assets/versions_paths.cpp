@@ -1,0 +1,152 @@
+// Versions: folders, URLs, bundle locations and initialisation.
+#include <filesystem>
+
+#include "assets/manifest_file.h"
+#include "assets/player_settings.h"
+#include "assets/utility.h"
+#include "assets/versions.h"
+#include "engine/application.h"
+#include "engine/engine_log.h"
+
+namespace Strata {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Joined(std::string_view folder, std::string_view file) {
+    std::string path(folder);
+    path += '/';
+    path += file;
+    return path;
+}
+
+}  // namespace
+
+void Versions::SetPlayerAssets(std::vector<std::string> names) {
+    s_playerAssetSet = {names.begin(), names.end()};
+    s_playerAssets = std::move(names);
+}
+
+bool Versions::IsPlayerAsset(std::string_view bundleName) {
+    return s_playerAssetSet.contains(std::string(bundleName));
+}
+
+std::string Versions::GetPlayerDataPath(std::string_view file) {
+    return Joined(PlayerDataPath, file);
+}
+
+std::string Versions::GetPlayerDataURL(std::string_view file) {
+    return LocalProtocol + GetPlayerDataPath(file);
+}
+
+std::string Versions::GetDownloadDataPath(std::string_view file) {
+    return Joined(DownloadDataPath, file);
+}
+
+std::string Versions::GetDownloadDataSystemPath(std::string_view file) {
+    return (fs::path(DownloadDataPath) / fs::path(file)).string();
+}
+
+std::string Versions::GetDownloadURL(std::string_view file) {
+    if (getDownloadURL) {
+        std::string url = getDownloadURL(std::string(file));
+        if (!url.empty()) return url;
+    }
+    return DownloadURL + PlatformName + "/" + std::string(file);
+}
+
+std::string Versions::GetTemporaryPath(std::string_view file) {
+    const std::string path = Joined(engine::Application::temporaryCachePath(), file);
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (ec) engine::EngineLog::Error("Cannot create the folder of " + path + ": " + ec.message());
+    return path;
+}
+
+bool Versions::CheckBundleName(std::string_view bundleName) {
+    if (Utility::IsSafeRelativePath(bundleName)) return true;
+    engine::EngineLog::Error("Refused bundle name '" + std::string(bundleName) +
+                             "': it must be a relative path inside the data folders");
+    return false;
+}
+
+std::string Versions::GetBundlePathOrURL(const BundleInfo& bundle) {
+    if (const auto it = BundleWithPathOrUrLs.find(bundle.name); it != BundleWithPathOrUrLs.end())
+        return it->second;
+    if (!CheckBundleName(bundle.name)) return {};
+    std::string location;
+    if (OfflineMode || IsPlayerAsset(bundle.name)) {
+        location = GetPlayerDataPath(bundle.name);
+    } else if (IsDownloaded(bundle)) {
+        location = GetDownloadDataPath(bundle.name);
+    } else {
+        location = GetDownloadURL(bundle.name);
+    }
+    BundleWithPathOrUrLs[bundle.name] = location;
+    return location;
+}
+
+void Versions::SetBundlePathOrURl(const std::string& bundleName, std::string url) {
+    BundleWithPathOrUrLs[bundleName] = std::move(url);
+}
+
+bool Versions::IsDownloaded(const BundleInfo& bundle) {
+    if (!CheckBundleName(bundle.name)) return false;
+    if (OfflineMode || IsPlayerAsset(bundle.name)) return true;
+    std::error_code ec;
+    const auto size = fs::file_size(GetDownloadDataPath(bundle.name), ec);
+    return !ec && size == bundle.size;
+}
+
+void Versions::ClearDownloadData() {
+    std::error_code ec;
+    fs::remove_all(DownloadDataPath, ec);
+    if (ec) engine::EngineLog::Error("Cannot delete " + DownloadDataPath + ": " + ec.message());
+    fs::create_directories(DownloadDataPath, ec);
+    if (ec) engine::EngineLog::Error("Cannot create " + DownloadDataPath + ": " + ec.message());
+    BundleWithPathOrUrLs.clear();
+}
+
+void Versions::InitializeOnLoad() {
+    SetPlayerAssets(PlayerSettings::Load().assets);
+    if (!FuncCreateManifest) FuncCreateManifest = ManifestFile::Create;
+
+    switch (engine::Application::platform()) {
+        case engine::RuntimePlatform::IPhonePlayer:
+            LocalProtocol = "file://";
+            break;
+        case engine::RuntimePlatform::WindowsPlayer:
+            LocalProtocol = "file:///";
+            break;
+        default:
+            LocalProtocol.clear();
+            break;
+    }
+    if (PlatformName.empty()) PlatformName = Utility::GetPlatformName();
+    if (PlayerDataPath.empty())
+        PlayerDataPath = Joined(engine::Application::streamingAssetsPath(), Utility::buildPath);
+    if (DownloadDataPath.empty())
+        DownloadDataPath = Joined(engine::Application::persistentDataPath(), Utility::buildPath);
+    std::error_code ec;
+    fs::create_directories(DownloadDataPath, ec);
+    if (ec) engine::EngineLog::Error("Cannot create " + DownloadDataPath + ": " + ec.message());
+}
+
+void Versions::Reset() {
+    Manifests.clear();
+    NameWithManifests.clear();
+    BundleWithPathOrUrLs.clear();
+    NameWithPaths.clear();
+    OfflineMode = false;
+    getDownloadURL = nullptr;
+    FuncCreateManifest = nullptr;
+    PlayerDataPath.clear();
+    DownloadURL.clear();
+    DownloadDataPath.clear();
+    LocalProtocol.clear();
+    PlatformName.clear();
+    customLoadPath = nullptr;
+    SetPlayerAssets({});
+}
+
+}  // namespace Strata

@@ -1,0 +1,178 @@
+#include "assets/builtin_manifest_file.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assets/utility.h"
+#include "assets_fixture.h"
+#include "engine/file_layer.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using assets_test::AssetsApp;
+using Strata::LoadableStatus;
+using Strata::ManifestFile;
+using Strata::Versions;
+using testing_support::LogCapture;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(BuiltinManifestFile, StagesTheBuiltinCopyAndActivatesItOnOverride) {
+    AssetsApp app;
+    app.WriteManifest(app.dir / "app/assets/Bundles/game", "game", 4, "builtin");
+    LogCapture log;
+    const auto file = ManifestFile::LoadAsync("Game", true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->status, LoadableStatus::CheckVersion);
+    app.RunUntilDone(*file);
+    ASSERT_EQ(file->status, LoadableStatus::SuccessToLoad) << file->error;
+    EXPECT_EQ(file->version(), 4);
+    EXPECT_EQ(ReadText(app.dir / "cache/Builtin/game"), ReadText(app.dir / "app/assets/Bundles/game"));
+    EXPECT_TRUE(log.Has("Read game with version 4 crc "));
+    EXPECT_EQ(Versions::GetManifest("game"), nullptr);  // not active before Override
+
+    ASSERT_EQ(file->Override(), "");
+    ASSERT_NE(Versions::GetManifest("game"), nullptr);
+    EXPECT_EQ(Versions::GetManifest("game")->appVersion, "builtin");
+    EXPECT_NE(Versions::GetAsset("Assets/Scenes/Login.unity"), nullptr);
+
+    file->Release();
+    app.engine.Step(1.0 / 30);
+    EXPECT_EQ(file->status, LoadableStatus::Unloaded);
+
+    // A staged copy that matches the version file is not fetched again.
+    const auto again = ManifestFile::LoadAsync("game", true);
+    app.RunUntilDone(*again);
+    EXPECT_EQ(again->status, LoadableStatus::SuccessToLoad);
+    EXPECT_TRUE(log.Has("Skip to download game, because nothing to update."));
+    again->Release();
+}
+
+TEST(BuiltinManifestFile, OverridePicksTheDownloadedCopyOnlyWhenNewerAndIntact) {
+    struct Case {
+        const char* name;
+        int builtinVersion;
+        int downloadedVersion;  // 0: no downloaded copy
+        bool intact;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no downloaded data", 4, 0, true, "builtin"},
+        {"downloaded is newer", 4, 5, true, "downloaded"},
+        {"built-in is newer", 6, 5, true, "builtin"},
+        {"same version, other crc", 5, 5, true, "downloaded"},
+        {"downloaded is damaged", 4, 5, false, "builtin"},
+    };
+    for (const auto& c : cases) {
+        AssetsApp app;
+        app.WriteManifest(app.dir / "app/assets/Bundles/game", "game", c.builtinVersion, "builtin");
+        if (c.downloadedVersion) {
+            app.WriteManifest(app.dir / "data/Bundles/game", "game", c.downloadedVersion, "downloaded");
+            if (!c.intact)
+                std::ofstream(app.dir / "data/Bundles/game", std::ios::app) << "# changed after the check";
+        }
+        const auto file = ManifestFile::LoadAsync("game", true);
+        app.RunUntilDone(*file);
+        ASSERT_EQ(file->status, LoadableStatus::SuccessToLoad) << c.name;
+        ASSERT_EQ(file->Override(), "") << c.name;
+        ASSERT_NE(Versions::GetManifest("game"), nullptr) << c.name;
+        EXPECT_EQ(Versions::GetManifest("game")->appVersion, c.expected) << c.name;
+        file->Release();
+    }
+}
+
+TEST(BuiltinManifestFile, MissingVersionFileFailsAndNothingIsRegistered) {
+    AssetsApp app;
+    LogCapture log;
+    const auto file = ManifestFile::LoadAsync("game", true);
+    app.RunUntilDone(*file);
+    EXPECT_EQ(file->status, LoadableStatus::Unloaded);  // failed, released itself, unloaded when idle
+    EXPECT_FALSE(file->error.empty());
+    EXPECT_TRUE(log.Has("Unable to load BuiltinManifestFile"));
+    EXPECT_EQ(file->referenceCount(), 0);
+    EXPECT_EQ(file->Override(), "");
+    EXPECT_TRUE(Versions::Manifests.empty());
+}
+
+TEST(BuiltinManifestFile, AManifestThatBreaksTheFormatIsNeverActivated) {
+    AssetsApp app;
+    const std::string text = "[Paths]\n0,-1,Scenes/a.unity\n[Assets]\n0,0\n[Bundles]\n0,only-two\n";
+    app.dir.Write("app/assets/Bundles/game", text);
+    const auto crc = Strata::Utility::ComputeCRC32(app.dir / "app/assets/Bundles/game");
+    app.dir.Write("app/assets/Bundles/game.version",
+                  "1," + std::to_string(text.size()) + "," + std::to_string(crc));
+    Versions::customLoadPath = [](std::string_view) { return std::string("a"); };
+    LogCapture log;
+    const auto file = ManifestFile::LoadAsync("game", true);
+    app.RunUntilDone(*file);
+    ASSERT_EQ(file->status, LoadableStatus::SuccessToLoad);
+    EXPECT_NE(file->Override().find("6 fields"), std::string::npos);
+    EXPECT_TRUE(Versions::Manifests.empty());
+    EXPECT_TRUE(Versions::NameWithPaths.empty());
+    EXPECT_EQ(log.Errors(), 1);
+    file->Release();
+}
+
+TEST(BuiltinManifestFile, ChangedComparesWithTheActiveManifests) {
+    AssetsApp app;
+    app.WriteManifest(app.dir / "app/assets/Bundles/game_1", "game", 5, "x");
+    const auto file = ManifestFile::LoadAsync("game_1", true);
+    EXPECT_FALSE(file->changed());  // no version file yet
+    app.RunUntilDone(*file);
+    struct Case {
+        const char* active;  // name of the active manifest, or none
+        int version;
+        bool changed;
+    };
+    const Case cases[] = {
+        {nullptr, 0, true}, {"other", 9, true}, {"game", 4, true}, {"game", 5, false}, {"game", 6, false}};
+    for (const auto& c : cases) {
+        Versions::Reset();
+        if (c.active) {
+            auto m = std::make_shared<Strata::Manifest>();
+            m->name = c.active;
+            m->version = c.version;
+            Versions::Override(m);
+        }
+        EXPECT_EQ(file->changed(), c.changed) << (c.active ? c.active : "none") << " " << c.version;
+    }
+    file->Release();
+}
+
+TEST(BuiltinManifestFile, ReadsFromAZippedApplicationPackage) {
+    testing_support::TempDir build;
+    Strata::Manifest m;
+    m.name = "game";
+    m.version = 3;
+    m.AddAsset("Assets/Prefabs/Hero.prefab");
+    ASSERT_TRUE(m.Save(build / "game").ok());
+    const std::string zipPath = build / "app.zip";
+    int err = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    const std::string manifestText = ReadText(build / "game");
+    const std::string versionText = ReadText(build / "game.version");
+    zip_file_add(z, "assets/Bundles/game", zip_source_buffer(z, manifestText.data(), manifestText.size(), 0),
+                 0);
+    zip_file_add(z, "assets/Bundles/game.version",
+                 zip_source_buffer(z, versionText.data(), versionText.size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    AssetsApp app(zipPath + "!/assets");
+    const auto file = ManifestFile::LoadAsync("game", true);
+    app.RunUntilDone(*file);
+    ASSERT_EQ(file->status, LoadableStatus::SuccessToLoad) << file->error;
+    ASSERT_EQ(file->Override(), "");
+    EXPECT_NE(Versions::GetAsset("Assets/Prefabs/Hero.prefab"), nullptr);
+    file->Release();
+    engine::FileLayer::CloseArchives();
+}
+
+}  // namespace
