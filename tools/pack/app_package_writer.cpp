@@ -1,0 +1,78 @@
+#include "app_package_writer.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "assets/manifest.h"
+#include "assets/player_settings.h"
+#include "engine/file_layer.h"
+#include "engine/scene_description.h"
+#include "engine/scene_manager.h"
+#include "file_output.h"
+
+namespace pack {
+namespace {
+
+std::string Join(const std::string& a, const std::string& b) {
+    return engine::FileLayer::Join(a, b);
+}
+
+bool ReadInput(const BuildRules& rules, const std::string& contentFolder, const std::string& file,
+               std::string& out, std::string& error) {
+    if (engine::FileLayer::ReadAll(Join(contentFolder, file), out)) return true;
+    error = rules.rulesPath + ": \"app\": missing file " + Quote(file);
+    return false;
+}
+
+}  // namespace
+
+bool ReadAppInputs(const BuildRules& rules, const std::string& contentFolder, AppInputs& out,
+                   std::string& error) {
+    AppInputs in;
+    in.sceneFile = std::filesystem::path(rules.firstScene).filename().string();
+    if (!in.sceneFile.ends_with(engine::kSceneExtension)) {
+        error = rules.rulesPath + ": \"app\": the first scene " + Quote(rules.firstScene) +
+                " is not a .scene file";
+        return false;
+    }
+    if (!ReadInput(rules, contentFolder, rules.firstScene, in.scene, error) ||
+        !ReadInput(rules, contentFolder, rules.gameConfig, in.gameConfig, error))
+        return false;
+    engine::SceneDescription scene;
+    std::string why;
+    if (!engine::ParseScene(in.scene, rules.firstScene, scene, why)) {
+        error = rules.rulesPath + ": \"app\": " + why;
+        return false;
+    }
+    const auto config = nlohmann::json::parse(in.gameConfig, nullptr, false);
+    if (config.is_discarded() || !config.is_object()) {
+        error = rules.rulesPath + ": \"app\": " + rules.gameConfig + " is not a JSON object";
+        return false;
+    }
+    out = std::move(in);
+    return true;
+}
+
+bool WriteAppPackage(const BuildRules& rules, const AppInputs& inputs, const std::string& serverFolder,
+                     const std::string& appFolder, std::string& error) {
+    const nlohmann::ordered_json app = {{"productName", rules.productName},
+                                        {"scenes", {"scenes/" + inputs.sceneFile}}};
+    if (!WriteFileBytes(Join(appFolder, "app.json"), app.dump(2) + "\n", error) ||
+        !WriteFileBytes(Join(appFolder, "scenes/" + inputs.sceneFile), inputs.scene, error) ||
+        !WriteFileBytes(Join(appFolder, "assets/gameconfig.json"), inputs.gameConfig, error))
+        return false;
+    const std::string bundles = Join(appFolder, "assets/Bundles");
+    Strata::PlayerSettings settings;
+    settings.manifests = {rules.manifest};
+    for (const BundleRule& b : rules.bundles) {
+        if (!b.builtin) continue;
+        settings.assets.push_back(b.name);
+        if (!CopyFileTo(Join(serverFolder, b.name), Join(bundles, b.name), error)) return false;
+    }
+    for (const std::string& file : {rules.manifest, Strata::Manifest::GetVersionFile(rules.manifest)})
+        if (!CopyFileTo(Join(serverFolder, file), Join(bundles, file), error)) return false;
+    error = settings.Save(Join(appFolder, std::string("assets/") + Strata::PlayerSettings::kFileName));
+    return error.empty();
+}
+
+}  // namespace pack

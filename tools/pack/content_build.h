@@ -1,0 +1,31 @@
+#pragma once
+// The content build: a content folder with its build.json in, a build folder out.
+//
+//   {output}/Bundles/{platform}/   the update server's files: bundles, the manifest, its version file,
+//                                  the versioned copies and, when asked, the bundle pack
+//   {output}/app/ or app.zip       the application package with the built-in content
+//
+// Everything is checked before the output appears: a refused build leaves no output (and an earlier
+// output untouched). The same content always gives the same bytes.
+#include <string>
+
+namespace pack {
+
+struct BuildOptions {
+    std::string contentFolder;
+    std::string outputFolder;
+    bool zip = false;      // write the application package as app.zip
+    std::string platform;  // empty: the rules' platform
+};
+
+struct BuildResult {
+    std::string versionedName;  // "{manifest}_{crc}"
+    std::string serverFolder;
+    std::string appPackage;
+    size_t bundles = 0;
+};
+
+// False with `error` naming the file and the rule at fault.
+bool BuildContent(const BuildOptions& options, BuildResult& result, std::string& error);
+
+}  // namespace pack
