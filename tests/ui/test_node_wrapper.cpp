@@ -1,0 +1,50 @@
+#include "ui/node_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/graph.h"
+#include "ui/loader_3d.h"
+#include "ui_fixture.h"
+
+namespace ui_test {
+namespace {
+
+TEST_F(UITest, WrapperHostsANodeInAGraphWithoutOwningIt) {
+    auto graph = std::make_shared<ui::Graph>();
+    graph->SetScale(2, 3);
+    auto wrapper = std::make_shared<ui::NodeWrapper>();
+    wrapper->SetZ(1000);
+    engine::Node* hero = engine.CreateNode("Hero01");
+    wrapper->SetTarget(hero, true);
+    wrapper->SetSupportStencil(true);
+    graph->SetWrapper(wrapper);
+    EXPECT_EQ(graph->wrapper(), wrapper.get());
+    EXPECT_EQ(wrapper->target(), hero);
+    EXPECT_TRUE(wrapper->cloneMaterials());
+
+    auto other = std::make_shared<ui::NodeWrapper>();
+    graph->SetWrapper(other);  // replaces the first, which keeps its target
+    EXPECT_EQ(graph->wrapper(), other.get());
+    EXPECT_FALSE(wrapper->parent());
+
+    wrapper->Dispose();
+    EXPECT_FALSE(hero->IsDestroyed());
+    engine::Node* gone = engine.CreateNode("Gone");
+    other->SetTarget(gone, false);
+    engine.DestroyImmediate(gone);
+    EXPECT_FALSE(other->target());  // a destroyed node reads as none
+}
+
+TEST_F(UITest, Loader3DKeepsItsTargetAndSize) {
+    ui::Loader3D loader;
+    engine::Node* model = engine.CreateNode("Model");
+    loader.SetTarget(model, false, 100, 100);
+    EXPECT_EQ(loader.target(), model);
+    EXPECT_EQ(loader.targetSize(), (engine::Vector2{100, 100}));
+    loader.SetTarget(nullptr, false, 100, 100);
+    EXPECT_FALSE(loader.target());
+    EXPECT_FALSE(model->IsDestroyed());
+}
+
+}  // namespace
+}  // namespace ui_test
