@@ -11,11 +11,15 @@
 #include "startup/app_const.h"
 #include "startup/app_facade.h"
 #include "startup/health_tips_view.h"
+#include "ui/content_scaler.h"
+#include "ui/ui_stage.h"
 
 namespace host {
 
 void Main::Awake() {
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
+    ui::ContentScaler::SetContentScaleFactor(1080, 1920, ui::ContentScaler::ScreenMatchMode::MatchWidthOrHeight);
+    if (!node().GetComponent<ui::UIStage>()) node().AddComponent<ui::UIStage>();  // drives the UI's frame
     Runloop::Instance();
     engine::Input::SetMultiTouchEnabled(false);
     crash::CrashReporter::SetDebugMode(false);

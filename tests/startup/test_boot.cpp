@@ -15,6 +15,8 @@
 #include "startup/main.h"
 #include "startup/start_up_command.h"
 #include "startup/url_manager.h"
+#include "ui/content_scaler.h"
+#include "ui/ui_stage.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Splash, ContinuationTest, ::testing::Bool());
 TEST_F(BootTest, MainConfiguresScreenInputAndCrashReporting) {
     gameManager->AddComponent<Main>();
     EXPECT_EQ(engine::Screen::sleepTimeout(), engine::Screen::kNeverSleep);
+    EXPECT_FLOAT_EQ(ui::ContentScaler::scaleFactor(), 1.0f);  // the 1080 x 1920 screen matches the design
+    EXPECT_NE(gameManager->GetComponent<ui::UIStage>(), nullptr);
     ASSERT_NE(e.FindNode("Runloop"), nullptr);
     EXPECT_NE(e.FindNode("Runloop")->GetComponent<Runloop>(), nullptr);
     EXPECT_FALSE(engine::Input::multiTouchEnabled());
