@@ -38,7 +38,7 @@ void BM_LogCallerThroughEngineLog(benchmark::State& state) {
         e = nullptr;
     }
 }
-BENCHMARK(BM_LogCallerThroughEngineLog)->Threads(4)->UseRealTime();
+BENCHMARK(BM_LogCallerThroughEngineLog)->Threads(1)->Threads(4)->UseRealTime();
 
 // Caller cost of the file output alone: one record, one lock, one enqueue.
 void BM_LogCallerFileOutput(benchmark::State& state) {
@@ -52,7 +52,7 @@ void BM_LogCallerFileOutput(benchmark::State& state) {
         out = nullptr;
     }
 }
-BENCHMARK(BM_LogCallerFileOutput)->Threads(4)->UseRealTime();
+BENCHMARK(BM_LogCallerFileOutput)->Threads(1)->Threads(4)->UseRealTime();
 
 constexpr int kLines = 200000;
 
