@@ -14,7 +14,10 @@
 #include "startup/instance_manager.h"
 #include "startup/main.h"
 #include "startup/start_up_command.h"
+#include "startup/strata_info.h"
 #include "startup/url_manager.h"
+#include "assets/manifest.h"
+#include "assets/versions.h"
 #include "ui/content_scaler.h"
 #include "ui/ui_stage.h"
 #include "support/log_capture.h"
@@ -216,6 +219,20 @@ TEST_F(UrlManagerTest, StoresAnswersButTheFixedKeys) {
     EXPECT_TRUE(url->GetIsShowUpdateView("one"));
     EXPECT_FALSE(url->GetIsShowUpdateView());
     EXPECT_FALSE(url->isReview());
+}
+
+TEST(StrataInfo, VersionOfTheLastLoadedManifest) {
+    Strata::Versions::Reset();
+    const std::string none = StrataInfo::GetVersion();
+    EXPECT_EQ(none, Strata::Versions::ManifestsVersion());
+    auto manifest = std::make_shared<Strata::Manifest>();
+    manifest->version = 12;
+    Strata::Versions::Manifests.push_back(manifest);
+    EXPECT_EQ(StrataInfo::GetVersion(), "12");
+    Strata::Versions::DownloadURL = "http://u/";
+    EXPECT_EQ(StrataInfo::GetDownloadURL(), "http://u/");
+    EXPECT_EQ(StrataInfo::GetInfo(), "");
+    Strata::Versions::Reset();
 }
 
 }  // namespace
