@@ -1,0 +1,288 @@
+#include "lua/class_registry.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "engine/engine_log.h"
+
+namespace lua {
+namespace {
+
+// Builds the metamethods of a class. Written in Lua so that LuaJIT compiles a member lookup into the
+// trace of the code that uses it; a C __index would cost a C call per method call.
+constexpr std::string_view kSupport = R"lua(
+local error, rawset, tostring = error, rawset, tostring
+
+local function instance(meta, methods, getters, setters)
+  local function index(self, key)
+    local m = methods[key]
+    if m ~= nil then return m end
+    local g = getters[key]
+    if g ~= nil then return g(self) end
+    return nil
+  end
+  local function newindex(self, key, value)
+    local s = setters[key]
+    if s ~= nil then s(self, value) return end
+    if getters[key] ~= nil then error(meta.__name .. "." .. tostring(key) .. " is read-only", 2) end
+    error(meta.__name .. " has no member '" .. tostring(key) .. "'", 2)
+  end
+  return index, newindex
+end
+
+local function class(meta, statics, methods, staticGetters, staticSetters)
+  local function index(_, key)
+    local f = statics[key]
+    if f ~= nil then return f end
+    local g = staticGetters[key]
+    if g ~= nil then return g() end
+    return methods[key]
+  end
+  local function newindex(t, key, value)
+    local s = staticSetters[key]
+    if s ~= nil then s(value) return end
+    if staticGetters[key] ~= nil then error(meta.__name .. "." .. tostring(key) .. " is read-only", 2) end
+    rawset(t, key, value)
+  end
+  return index, newindex
+end
+
+return instance, class
+)lua";
+
+std::string Demangle(const char* name) {
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && readable ? readable : name;
+    std::free(readable);
+    return result;
+}
+
+int NewTableRef(lua_State* L) {
+    lua_newtable(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// t.__index = value, for the table on top.
+void SetIndexMeta(lua_State* L, int tableRef, int baseRef) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tableRef);
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, baseRef);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+// Calls the support factory with the listed registry refs; leaves (index, newindex) on the stack.
+bool BuildMetamethods(lua_State* L, int factory, std::initializer_list<int> refs) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, factory);
+    for (int ref : refs) lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    if (lua_pcall(L, static_cast<int>(refs.size()), 2, 0) == 0) return true;
+    engine::EngineLog::Error(std::string("Lua: cannot build class metamethods: ") + lua_tostring(L, -1));
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_pushnil(L);
+    return false;
+}
+
+}  // namespace
+
+ClassRegistry::ClassRegistry(lua_State* L) : m_L(L) {
+    if (luaL_loadbuffer(L, kSupport.data(), kSupport.size(), "=class_support") != 0 ||
+        lua_pcall(L, 0, 2, 0) != 0) {
+        engine::EngineLog::Error(std::string("Lua: cannot load the class support: ") + lua_tostring(L, -1));
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_pushnil(L);
+    }
+    m_classFactory = luaL_ref(L, LUA_REGISTRYINDEX);
+    m_instanceFactory = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    m_objectCache = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_pushcfunction(L, detail::IsNull);
+    lua_setfield(L, LUA_GLOBALSINDEX, "IsNull");
+}
+
+ClassInfo& ClassRegistry::GetOrCreate(const std::type_info& type, bool engineObject) {
+    std::unique_ptr<ClassInfo>& slot = m_classes[std::type_index(type)];
+    if (slot) return *slot;
+    slot = std::make_unique<ClassInfo>();
+    ClassInfo& info = *slot;
+    lua_State* L = m_L;
+    info.name = Demangle(type.name());
+    info.type = &type;
+    info.engineObject = engineObject;
+    info.methods = NewTableRef(L);
+    info.getters = NewTableRef(L);
+    info.setters = NewTableRef(L);
+    info.statics = NewTableRef(L);
+    info.staticGetters = NewTableRef(L);
+    info.staticSetters = NewTableRef(L);
+
+    lua_newtable(L);
+    lua_pushlstring(L, info.name.data(), info.name.size());
+    lua_setfield(L, -2, "__name");
+    lua_pushcfunction(L, detail::CollectBox);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, detail::BoxToString);
+    lua_setfield(L, -2, "__tostring");
+    info.metatable = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.metatable);
+    BuildMetamethods(L, m_instanceFactory, {info.metatable, info.methods, info.getters, info.setters});
+    lua_setfield(L, -3, "__newindex");
+    lua_setfield(L, -2, "__index");
+    lua_pop(L, 1);
+
+    lua_newtable(L);  // the class table
+    lua_newtable(L);  // its metatable
+    BuildMetamethods(L, m_classFactory,
+                     {info.metatable, info.statics, info.methods, info.staticGetters, info.staticSetters});
+    lua_setfield(L, -3, "__newindex");
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    info.classTable = luaL_ref(L, LUA_REGISTRYINDEX);
+    return info;
+}
+
+const ClassInfo* ClassRegistry::Find(const std::type_info& type) const {
+    auto it = m_classes.find(std::type_index(type));
+    return it == m_classes.end() ? nullptr : it->second.get();
+}
+
+void ClassRegistry::PushNamespace(std::string_view nameSpace) {
+    lua_State* L = m_L;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    while (!nameSpace.empty()) {
+        const size_t dot = nameSpace.find('.');
+        const std::string_view part = nameSpace.substr(0, dot);
+        nameSpace = dot == std::string_view::npos ? std::string_view() : nameSpace.substr(dot + 1);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, part.data(), part.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_remove(L, -2);
+    }
+}
+
+void ClassRegistry::Publish(ClassInfo& info, std::string_view nameSpace, std::string_view name) {
+    lua_State* L = m_L;
+    info.name = nameSpace.empty() ? std::string(name) : std::string(nameSpace) + "." + std::string(name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.metatable);
+    lua_pushlstring(L, info.name.data(), info.name.size());
+    lua_setfield(L, -2, "__name");
+    lua_pop(L, 1);
+    PushNamespace(nameSpace);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.classTable);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void ClassRegistry::SetBase(ClassInfo& info, const ClassInfo& base, void* (*toBase)(void*)) {
+    info.base = &base;
+    info.toBase = toBase;
+    SetIndexMeta(m_L, info.methods, base.methods);
+    SetIndexMeta(m_L, info.getters, base.getters);
+    SetIndexMeta(m_L, info.setters, base.setters);
+    SetIndexMeta(m_L, info.statics, base.statics);
+    SetIndexMeta(m_L, info.staticGetters, base.staticGetters);
+    SetIndexMeta(m_L, info.staticSetters, base.staticSetters);
+}
+
+void ClassRegistry::Add(ClassInfo& info, MemberKind kind, std::string_view name,
+                        std::unique_ptr<detail::Callable> callable) {
+    detail::OverloadSet& set = info.members[{kind, std::string(name)}];
+    set.key = kind == MemberKind::Constructor ? "New" : std::string(name);
+    set.name = info.name + "." + set.key;
+    callable->name = set.name;
+    callable->getter = kind == MemberKind::Getter;
+    callable->owner = &info;
+    const bool single = kind == MemberKind::Getter || kind == MemberKind::Setter ||
+                        kind == MemberKind::StaticGetter || kind == MemberKind::StaticSetter;
+    // A replaced getter or setter stays alive: Lua may still hold its function until the state closes.
+    if (single) {
+        for (auto& replaced : set.overloads) info.retired.push_back(std::move(replaced));
+        set.overloads.clear();
+    }
+    set.overloads.push_back(std::move(callable));
+    Republish(info, kind, set);
+}
+
+void ClassRegistry::Republish(ClassInfo& info, MemberKind kind, detail::OverloadSet& set) {
+    lua_State* L = m_L;
+    int table = info.classTable;
+    switch (kind) {
+        case MemberKind::Method:
+            table = info.methods;
+            break;
+        case MemberKind::Getter:
+            table = info.getters;
+            break;
+        case MemberKind::Setter:
+            table = info.setters;
+            break;
+        case MemberKind::Static:
+            table = info.statics;
+            break;
+        case MemberKind::StaticGetter:
+            table = info.staticGetters;
+            break;
+        case MemberKind::StaticSetter:
+            table = info.staticSetters;
+            break;
+        case MemberKind::Constructor:
+            table = info.classTable;
+            break;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+    lua_pushlstring(L, set.key.data(), set.key.size());
+    if (set.overloads.size() == 1) {
+        detail::Callable* callable = set.overloads.front().get();
+        if (lua_CFunction direct = detail::AcquireDirect(callable)) {
+            lua_pushcfunction(L, direct);
+        } else {
+            lua_pushlightuserdata(L, callable);
+            lua_pushcclosure(L, detail::CallSingle, 1);
+        }
+    } else {
+        lua_pushlightuserdata(L, &set);
+        lua_pushcclosure(L, detail::CallOverloads, 1);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void ClassRegistry::AddEnum(std::string_view nameSpace, std::string_view name,
+                            const std::vector<std::pair<std::string, lua_Number>>& values) {
+    lua_State* L = m_L;
+    PushNamespace(nameSpace);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& [key, number] : values) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_pushnumber(L, number);
+        lua_rawset(L, -3);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void ClassRegistry::WarnUnbound(const std::type_info& type) {
+    if (m_warned.insert(std::type_index(type)).second)
+        engine::EngineLog::Error("Lua: no binding for class " + Demangle(type.name()) + "; it reads as nil");
+}
+
+}  // namespace lua
