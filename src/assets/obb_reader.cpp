@@ -10,6 +10,7 @@
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
+#include "engine/zip_entry_stream.h"
 
 namespace LuaFramework {
 namespace fs = std::filesystem;
@@ -29,49 +30,6 @@ std::string Slashes(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
 }
-
-// Reads one entry in pieces; a read error sets the owning stream's badbit instead of throwing.
-class EntryBuffer : public std::streambuf {
-  public:
-    EntryBuffer(std::shared_ptr<zip> archive, zip_file_t* file)
-        : m_archive(std::move(archive)), m_file(file) {}
-    ~EntryBuffer() override { zip_fclose(m_file); }
-    void SetOwner(std::istream* owner) { m_owner = owner; }
-
-  protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        const zip_int64_t got = zip_fread(m_file, m_piece, sizeof m_piece);
-        if (got <= 0) {
-            if (got < 0) {
-                engine::EngineLog::Error(std::string("obbreader cannot read an entry: ") +
-                                         zip_file_strerror(m_file));
-                m_owner->setstate(std::ios_base::badbit);
-            }
-            return traits_type::eof();
-        }
-        setg(m_piece, m_piece, m_piece + got);
-        return traits_type::to_int_type(*gptr());
-    }
-
-  private:
-    std::shared_ptr<zip> m_archive;
-    zip_file_t* m_file;
-    std::istream* m_owner = nullptr;
-    char m_piece[8192];
-};
-
-class EntryStream : public std::istream {
-  public:
-    EntryStream(std::shared_ptr<zip> archive, zip_file_t* file)
-        : std::istream(nullptr), m_buffer(std::move(archive), file) {
-        m_buffer.SetOwner(this);
-        rdbuf(&m_buffer);
-    }
-
-  private:
-    EntryBuffer m_buffer;
-};
 
 // `dest` made absolute under `root` unless it already names that folder; empty when it leaves `root`.
 std::string DestinationUnder(const std::string& root, const std::string& dest) {
@@ -177,7 +135,7 @@ std::unique_ptr<std::istream> ObbReader::GetInputStream(const std::string& pathO
     zip_file_t* file =
         index ? zip_fopen_index(m_zipFile.get(), static_cast<zip_uint64_t>(*index), 0) : nullptr;
     if (!file) return nullptr;
-    return std::make_unique<EntryStream>(m_zipFile, file);
+    return std::make_unique<engine::ZipEntryStream>(m_zipFile, file, "obbreader");
 }
 
 bool ObbReader::CopyFile(const std::string& srcName, const std::string& dest) {
