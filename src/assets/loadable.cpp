@@ -1,8 +1,13 @@
 #include "assets/loadable.h"
 
+#include "assets/asset.h"
+#include "assets/bundle.h"
 #include "assets/logger.h"
 #include "assets/manifest_file.h"
-#include "assets/updater.h"
+#include "assets/raw_file.h"
+#include "assets/scene.h"
+#include "assets/scene_object.h"
+#include "assets/sliced_walk.h"
 
 namespace Strata {
 namespace {
@@ -90,22 +95,29 @@ const std::vector<std::shared_ptr<Loadable>>& Loadable::Loading() {
     return LoadingList();
 }
 
+void Loadable::ClearAll() {
+    LoadingList().clear();
+    Asset::ClearAssets();
+    Scene::ClearScenes();
+    SceneObject::ClearSceneObjects();
+    Bundle::ClearBundles();
+    RawFile::ClearRawFiles();
+    ManifestFile::ClearFiles();
+}
+
 void Loadable::UpdateLoadables() {
-    auto& loading = LoadingList();
-    // Update and Complete may queue more objects, so the list is walked by position.
-    for (std::size_t i = 0; i < loading.size();) {
-        if (Updater::busy()) return;
-        const std::shared_ptr<Loadable> item = loading[i];
+    const bool finished = WalkSliced(LoadingList(), [](const std::shared_ptr<Loadable>& item) {
         item->Update();
-        if (!item->isDone()) {
-            ++i;
-            continue;
-        }
-        loading.erase(loading.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!item->isDone()) return false;
         item->Complete();
-    }
-    // Idle objects, class by class: assets, scenes, scene objects, bundles and raw files come before the
-    // manifest files as those classes are added.
+        return true;
+    });
+    if (!finished) return;
+    Asset::UpdateAssets();
+    Scene::UpdateScenes();
+    SceneObject::UpdateSceneObjects();
+    Bundle::UpdateBundles();
+    RawFile::UpdateRawFiles();
     ManifestFile::UpdateFiles();
 }
 

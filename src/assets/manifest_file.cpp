@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "assets/builtin_manifest_file.h"
-#include "assets/updater.h"
+#include "assets/download_manifest_file.h"
+#include "assets/sliced_walk.h"
 #include "assets/versions.h"
 
 namespace Strata {
@@ -24,8 +25,11 @@ bool ManifestFile::changed() const {
 }
 
 std::shared_ptr<ManifestFile> ManifestFile::Create(const std::string& name, bool builtin) {
-    if (!builtin) return nullptr;
-    auto file = std::make_shared<BuiltinManifestFile>();
+    std::shared_ptr<ManifestFile> file;
+    if (builtin)
+        file = std::make_shared<BuiltinManifestFile>();
+    else
+        file = std::make_shared<DownloadManifestFile>();
     file->name = name;
     return file;
 }
@@ -44,17 +48,15 @@ std::shared_ptr<ManifestFile> ManifestFile::LoadAsync(const std::string& name, b
 }
 
 void ManifestFile::UpdateFiles() {
-    auto& idle = IdleFiles();
-    for (std::size_t i = 0; i < idle.size();) {
-        if (Updater::busy()) return;
-        const auto file = idle[i];
-        if (!file->isDone()) {
-            ++i;
-            continue;
-        }
-        idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
+    WalkSliced(IdleFiles(), [](const std::shared_ptr<ManifestFile>& file) {
+        if (!file->isDone()) return false;
         file->Unload();
-    }
+        return true;
+    });
+}
+
+void ManifestFile::ClearFiles() {
+    IdleFiles().clear();
 }
 
 std::string ManifestFile::BuiltinStagePath(const std::string& file) {

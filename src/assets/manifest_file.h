@@ -29,11 +29,12 @@ class ManifestFile : public Loadable {
     // first such one is older than the version file.
     bool changed() const;
 
-    // The registry's default factory: a BuiltinManifestFile for built-in manifests. (The server's
-    // manifests are obtained by DownloadManifestFile, which the download engine provides.)
+    // The registry's default factory: a BuiltinManifestFile for built-in manifests, a
+    // DownloadManifestFile for the server's.
     static std::shared_ptr<ManifestFile> Create(const std::string& name, bool builtin);
-    // Creates the file through the registry and starts loading it. Null with `error` set when the name
-    // is empty or no file can be made for it.
+    // Creates the file through the registry and starts loading it; the caller owns the reference that
+    // the load took and releases it once. Null with `error` set when the name is empty or no file can be
+    // made for it.
     static std::shared_ptr<ManifestFile> LoadAsync(const std::string& name, bool builtin,
                                                    std::string* error = nullptr);
 
@@ -43,6 +44,8 @@ class ManifestFile : public Loadable {
 
     // Frame step for idle files: unloads the finished ones, within the frame's time slice.
     static void UpdateFiles();
+    // Forgets the idle files without unloading them (tests).
+    static void ClearFiles();
 
   protected:
     // Staged copies in the temporary cache folder.

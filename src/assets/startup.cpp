@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "assets/initialize_versions.h"
 #include "assets/logger.h"
+#include "assets/update_versions.h"
 #include "assets/versions.h"
 #include "engine/engine.h"
 #include "engine/node.h"
@@ -63,22 +65,32 @@ engine::Routine Startup::Run() {
     while (root->parent()) root = root->parent();
     engine().DontDestroyOnLoad(root);
 
-    Versions::InitializeOnLoad();
-    // The built-in manifests of PlayerSettings are loaded and activated by the initialise operation,
-    // which is awaited here (its error logged below) once operations are part of the system.
-    Logger::I("Success to initialize Runtime with:");
+    const auto initialize = Versions::InitializeAsync();
+    co_await initialize;
+    if (initialize->status == OperationStatus::Failed)
+        Logger::E("Failed to initialize Runtime with error: {0}", initialize->error);
+    else
+        Logger::I("Success to initialize Runtime with:");
     Versions::DownloadURL = downloadURL;
     Logger::I("API Version: {0}", Versions::APIVersion);
     Logger::I("Manifests Version: {0}", Versions::ManifestsVersion());
     Logger::I("PlayerDataPath: {0}", Versions::PlayerDataPath);
     Logger::I("DownloadDataPath: {0}", Versions::DownloadDataPath);
     Logger::I("DownloadURL: {0}", Versions::DownloadURL);
-    // With autoUpdate set and offline mode off, the server's versions are fetched, activated and
-    // disposed here (UpdateAsync, Override, Dispose) once operations are part of the system.
+    if (autoUpdate && !Versions::OfflineMode) {
+        const auto update = Versions::UpdateAsync(Versions::PlayerManifests());
+        co_await update;
+        const std::string overrideError = update->Override();
+        if (update->status == OperationStatus::Failed || !overrideError.empty())
+            Logger::E("Failed to initialize Runtime with error: {0}",
+                      update->error.empty() ? overrideError : update->error);
+        else
+            Logger::I("Success to update versions with version: {0}", Versions::ManifestsVersion());
+        update->Dispose();
+    }
 
     const auto receivers = onFinished;
     for (const auto& receiver : receivers) receiver();
-    co_return;
 }
 
 }  // namespace Strata

@@ -1,8 +1,9 @@
 #pragma once
 // The asset system's start-up component, carried by the first scene. When it starts it sets the short
-// name mapping, keeps its node across scene changes, initialises the registry, logs the paths and
-// raises `onFinished` (in every case, also after a failure). Every frame it copies `loggable` into
-// Logger::Loggable. Main thread only.
+// name mapping, keeps its node across scene changes, initialises the registry and activates the built-in
+// manifests (Versions::InitializeAsync), logs the paths, with `autoUpdate` fetches and activates the
+// server's versions of the same manifests, and raises `onFinished` (in every case, also after a
+// failure). Every frame it copies `loggable` into Logger::Loggable. Main thread only.
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>

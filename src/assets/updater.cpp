@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "assets/download.h"
 #include "assets/loadable.h"
+#include "assets/operation.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 
@@ -41,10 +43,9 @@ Updater* Updater::EnsureCreated(engine::Engine& engine) {
 
 void Updater::Update() {
     time = Now();
-    // The download frame step (not sliced) runs here once the download engine is part of the system.
+    Download::UpdateDownloads();
     Loadable::UpdateLoadables();
-    // The operation frame step (Operation::UpdateOperations, then pending instantiations) runs here,
-    // inside the same time slice, once operations are part of the system.
+    Operation::UpdateOperations();
     // A callback may add or remove callbacks: run those present at the start and not removed since.
     std::vector<int> ids;
     for (const auto& c : s_callbacks) ids.push_back(c.id);
@@ -55,6 +56,10 @@ void Updater::Update() {
         const auto callback = it->callback;
         callback();
     }
+}
+
+void Updater::OnDestroy() {
+    Download::ClearAllDownloads();
 }
 
 }  // namespace Strata

@@ -3,7 +3,7 @@
 // downloads; advance the loadables and unload idle ones; advance the operations; run the `update`
 // callbacks. Loadables and operations share a time slice of `maxUpdateTimeSlice` seconds of real time
 // (a steady clock, not the engine's clock): once it is used up (`busy`), the rest waits for the next
-// frame. (Destroying the Updater will also cancel the downloads in flight, once downloads exist.)
+// frame; the download step is not sliced. Destroying the Updater cancels and forgets every download.
 // Main thread only.
 #include <functional>
 #include <vector>
@@ -35,6 +35,7 @@ class Updater : public engine::Component {
     static Updater* EnsureCreated(engine::Engine& engine);
 
     void Update() override;
+    void OnDestroy() override;
 
   private:
     struct Callback {

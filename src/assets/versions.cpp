@@ -79,6 +79,32 @@ bool Versions::IsChanged(const std::string& manifestName) {
     return true;
 }
 
+std::shared_ptr<Asset> Versions::CreateAsset(const std::string& path, engine::AssetType type,
+                                             std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "Argument error: path";
+        return nullptr;
+    }
+    if (!FuncCreateAsset) {
+        if (error) *error = "No asset factory: the registry is not initialised";
+        return nullptr;
+    }
+    return FuncCreateAsset(path, type);
+}
+
+std::shared_ptr<Scene> Versions::CreateScene(std::string path, bool additive, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "Argument error: path";
+        return nullptr;
+    }
+    if (!FuncCreateScene) {
+        if (error) *error = "No scene factory: the registry is not initialised";
+        return nullptr;
+    }
+    GetActualPath(path);
+    return FuncCreateScene(path, additive);
+}
+
 std::shared_ptr<ManifestFile> Versions::CreateManifest(const std::string& name, bool builtin,
                                                        std::string* error) {
     if (name.empty()) {

@@ -17,11 +17,21 @@
 #include <unordered_set>
 #include <vector>
 
+#include "assets/download_info.h"
 #include "assets/manifest.h"
+#include "engine/bundle_objects.h"
 
 namespace Strata {
 
+class Asset;
+class ClearVersions;
+class DownloadVersions;
+class GetDownloadSize;
+class InitializeVersions;
 class ManifestFile;
+class Scene;
+class UnpackBinary;
+class UpdateVersions;
 
 class Versions {
   public:
@@ -36,6 +46,10 @@ class Versions {
     static inline bool OfflineMode = false;
 
     static inline std::function<std::string(const std::string& file)> getDownloadURL;
+    static inline std::function<std::shared_ptr<Asset>(const std::string& path, engine::AssetType type)>
+        FuncCreateAsset;
+    static inline std::function<std::shared_ptr<Scene>(const std::string& path, bool additive)>
+        FuncCreateScene;
     static inline std::function<std::shared_ptr<ManifestFile>(const std::string& name, bool builtin)>
         FuncCreateManifest;
     static inline std::string PlayerDataPath;
@@ -49,6 +63,8 @@ class Versions {
     static const std::vector<std::string>& PlayerAssets() { return s_playerAssets; }
     static void SetPlayerAssets(std::vector<std::string> names);
     static bool IsPlayerAsset(std::string_view bundleName);
+    // The manifests PlayerSettings names for initialisation.
+    static const std::vector<std::string>& PlayerManifests() { return s_playerManifests; }
 
     // Paths and URLs.
     static std::string GetPlayerDataPath(std::string_view file);
@@ -85,7 +101,12 @@ class Versions {
     // True when no active manifest's name is contained in `manifestName`, or when the first such one is
     // older than the downloaded version file of `manifestName`.
     static bool IsChanged(const std::string& manifestName);
-    // The manifest file factory with the lower-cased name; null with `error` naming "name" when empty.
+    // The factories (not loaded yet). Null with `error` naming "path" or "name" when it is empty.
+    static std::shared_ptr<Asset> CreateAsset(const std::string& path, engine::AssetType type,
+                                              std::string* error = nullptr);
+    // A short name is replaced by its full path first.
+    static std::shared_ptr<Scene> CreateScene(std::string path, bool additive, std::string* error = nullptr);
+    // With the lower-cased name.
     static std::shared_ptr<ManifestFile> CreateManifest(const std::string& name, bool builtin,
                                                         std::string* error = nullptr);
     static void GetActualPath(std::string& path);
@@ -103,11 +124,32 @@ class Versions {
     // is created). Values set before stay.
     static void InitializeOnLoad();
 
-    // Back to the state of a fresh process (tests).
+    // Entry points of the update pipeline. Each creates an operation, starts it and returns it; the
+    // caller keeps the shared_ptr while it needs the result (the frame driver holds it while it runs).
+    // InitializeOnLoad, then the built-in manifests of PlayerSettings loaded and activated.
+    static std::shared_ptr<InitializeVersions> InitializeAsync();
+    // The server's manifests of `manifests`, fetched but not activated (UpdateVersions::Override).
+    static std::shared_ptr<UpdateVersions> UpdateAsync(std::span<const std::string> manifests);
+    // What is missing of the bundles selected from the active manifests, by group or by asset.
+    static std::shared_ptr<GetDownloadSize> GetDownloadSizeAsync(std::span<const std::string> groupNames);
+    static std::shared_ptr<GetDownloadSize> GetDownloadSizeWithAssetsAsync(
+        std::span<const std::string> assetNames);
+    // The same, selected from the manifests `updateVersions` fetched, active or not.
+    static std::shared_ptr<GetDownloadSize> GetDownloadSizeAsync(const UpdateVersions& updateVersions,
+                                                                 std::span<const std::string> groups);
+    static std::shared_ptr<GetDownloadSize> GetDownloadSizeAsyncWithAssetPaths(
+        const UpdateVersions& updateVersions, std::span<const std::string> assetPaths);
+    static std::shared_ptr<DownloadVersions> DownloadAsync(std::span<const DownloadInfo> groups);
+    static std::shared_ptr<ClearVersions> ClearAsync();
+    // `name` is the path of a bundle pack "{manifest}.bin".
+    static std::shared_ptr<UnpackBinary> UnpackAsync(const std::string& name);
+
+    // Back to the state of a fresh process (tests): also forgets every loadable, operation and download.
     static void Reset();
 
   private:
     static inline std::vector<std::string> s_playerAssets;
+    static inline std::vector<std::string> s_playerManifests;
     static inline std::unordered_set<std::string> s_playerAssetSet;
 };
 

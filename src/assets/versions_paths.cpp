@@ -1,7 +1,11 @@
 // Versions: folders, URLs, bundle locations and initialisation.
 #include <filesystem>
 
+#include "assets/bundled_asset.h"
+#include "assets/bundled_scene.h"
+#include "assets/download.h"
 #include "assets/manifest_file.h"
+#include "assets/operation.h"
 #include "assets/player_settings.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
@@ -108,7 +112,11 @@ void Versions::ClearDownloadData() {
 }
 
 void Versions::InitializeOnLoad() {
-    SetPlayerAssets(PlayerSettings::Load().assets);
+    PlayerSettings settings = PlayerSettings::Load();
+    SetPlayerAssets(std::move(settings.assets));
+    s_playerManifests = std::move(settings.manifests);
+    if (!FuncCreateAsset) FuncCreateAsset = BundledAsset::Create;
+    if (!FuncCreateScene) FuncCreateScene = BundledScene::Create;
     if (!FuncCreateManifest) FuncCreateManifest = ManifestFile::Create;
 
     switch (engine::Application::platform()) {
@@ -133,12 +141,17 @@ void Versions::InitializeOnLoad() {
 }
 
 void Versions::Reset() {
+    Operation::ClearAll();
+    Loadable::ClearAll();
+    Download::ClearAllDownloads();
     Manifests.clear();
     NameWithManifests.clear();
     BundleWithPathOrUrLs.clear();
     NameWithPaths.clear();
     OfflineMode = false;
     getDownloadURL = nullptr;
+    FuncCreateAsset = nullptr;
+    FuncCreateScene = nullptr;
     FuncCreateManifest = nullptr;
     PlayerDataPath.clear();
     DownloadURL.clear();
@@ -147,6 +160,7 @@ void Versions::Reset() {
     PlatformName.clear();
     customLoadPath = nullptr;
     SetPlayerAssets({});
+    s_playerManifests.clear();
 }
 
 }  // namespace Strata

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/asset.h"
 #include "assets_fixture.h"
+#include "bundle_fixture.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -69,6 +71,36 @@ TEST(Loadable, EveryLoadPassesCompleteAndAFailureGivesItsReferenceBack) {
     EXPECT_EQ(failed->referenceCount(), 0);
     EXPECT_TRUE(log.Has("Unable to load Probe probe with error: broken"));
     EXPECT_TRUE(Loadable::Loading().empty());
+}
+
+// Uses up the frame's time slice (spinning on the real clock), then finishes.
+class Hog : public Loadable {
+  public:
+    std::string_view typeName() const override { return "Hog"; }
+
+  protected:
+    void OnUpdate() override {
+        const double start = Strata::Updater::Now();
+        while (!Strata::Updater::busy() && Strata::Updater::Now() - start < 1.0) {
+        }
+        Finish();
+    }
+};
+
+TEST(Loadable, NoIdleObjectIsUnloadedInAFrameWhoseSliceTheLoadingStepUsedUp) {
+    assets_test::AssetsApp app;
+    assets_test::ActivateBundles({{"words", {assets_test::Text("Assets/A.txt", "a")}}});
+    auto asset = Strata::Asset::Load("Assets/A.txt", engine::AssetType::Text);
+    app.engine.Step(1.0 / 30);
+    asset->Release();
+    auto hog = std::make_shared<Hog>();
+    hog->Load();
+    app.engine.Step(1.0 / 30);
+    EXPECT_TRUE(hog->isDone());
+    EXPECT_EQ(asset->status, LoadableStatus::SuccessToLoad);
+    app.engine.Step(1.0 / 30);
+    EXPECT_EQ(asset->status, LoadableStatus::Unloaded);
+    hog->Release();
 }
 
 }  // namespace

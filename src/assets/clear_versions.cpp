@@ -1,0 +1,49 @@
+#include "assets/clear_versions.h"
+
+#include <filesystem>
+
+#include "assets/logger.h"
+#include "assets/manifest.h"
+#include "assets/updater.h"
+#include "assets/versions.h"
+
+namespace Strata {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+void ClearVersions::Start() {
+    Operation::Start();
+    std::error_code ec;
+    for (fs::directory_iterator it(Versions::DownloadDataPath, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) allFiles.push_back(it->path().string());
+    size = static_cast<std::int32_t>(allFiles.size());
+    for (const auto& manifest : Versions::Manifests) {
+        usedFiles.push_back(Versions::GetDownloadDataSystemPath(manifest->name));
+        usedFiles.push_back(Versions::GetDownloadDataSystemPath(Manifest::GetVersionFile(manifest->name)));
+        for (const auto& bundle : manifest->bundles())
+            if (!bundle.name.empty()) usedFiles.push_back(Versions::GetDownloadDataSystemPath(bundle.name));
+    }
+    m_used = {usedFiles.begin(), usedFiles.end()};
+    if (allFiles.empty()) Finish();
+}
+
+void ClearVersions::Update() {
+    while (!Updater::busy()) {
+        if (m_next >= allFiles.size()) {
+            allFiles.clear();
+            return Finish();
+        }
+        progress = static_cast<float>(m_next) / static_cast<float>(size);
+        const std::string& file = allFiles[m_next++];
+        std::error_code ec;
+        if (!m_used.contains(file) && fs::exists(file, ec)) {
+            fs::remove(file, ec);
+            if (ec) Logger::E("Cannot delete {0}: {1}", file, ec.message());
+        }
+    }
+}
+
+}  // namespace Strata

@@ -1,0 +1,29 @@
+#pragma once
+// Deletes the files directly inside the download data folder that no active manifest needs (its
+// manifest file, its version file and its bundles are kept), inside the frame's time slice. Subfolders
+// are not searched. Main thread only.
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "assets/operation.h"
+
+namespace Strata {
+
+class ClearVersions : public Operation {
+  public:
+    std::vector<std::string> allFiles;  // still to look at
+    std::vector<std::string> usedFiles;
+    std::int32_t size = 0;
+
+    void Start() override;
+    void Update() override;
+    std::string_view typeName() const override { return "ClearVersions"; }
+
+  private:
+    std::unordered_set<std::string> m_used;
+    std::size_t m_next = 0;  // first of `allFiles` not looked at yet
+};
+
+}  // namespace Strata

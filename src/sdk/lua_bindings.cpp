@@ -1,0 +1,273 @@
+// Lua bindings of the SDK bridge. Each binding checks its arguments, calls the C++ API and pushes the
+// results; nothing raises a Lua error past a C++ object (the binder raises after the call's objects are
+// gone, and turns the exceptions thrown here into Lua errors).
+//
+// Index: callback properties · [SECTION] SDK centre and areas · [SECTION] error model ·
+// [SECTION] file utilities · [SECTION] registration
+#include "sdk/lua_bindings.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "lua/class_binder.h"
+#include "lua/delegate.h"
+#include "lua/state.h"
+#include "sdk/error.h"
+#include "sdk/file_utils.h"
+#include "sdk/file_utils_lua_extention.h"
+#include "sdk/sdk_center.h"
+
+namespace Kvo {
+namespace {
+
+// ----------------------------------------------------------------------------------- callback properties
+
+// How a callback argument reaches Lua: an error record as a copy that Lua owns (nil for success), so the
+// script may keep it after the event; anything else as it is.
+template <class A>
+struct ForLua {
+    using Type = A;
+    static const A& Convert(const A& value) { return value; }
+};
+template <>
+struct ForLua<ErrorPtr> {
+    using Type = std::optional<Error>;
+    static Type Convert(const ErrorPtr& error) { return error ? Type(*error) : std::nullopt; }
+};
+
+// A callback installed from Lua: the delegate of the Lua function, and the function itself so that
+// reading the property gives it back.
+template <class Callback>
+struct LuaCallback;
+template <class... A>
+struct LuaCallback<std::function<void(A...)>> {
+    using Delegate = std::function<void(typename ForLua<std::remove_cvref_t<A>>::Type...)>;
+
+    static LuaCallback From(lua::Function function) {
+        Delegate delegate =
+            lua::MakeDelegate<void(typename ForLua<std::remove_cvref_t<A>>::Type...)>(function);
+        return LuaCallback{std::move(function), std::move(delegate)};
+    }
+    void operator()(A... args) const { delegate(ForLua<std::remove_cvref_t<A>>::Convert(args)...); }
+
+    lua::Function function;
+    Delegate delegate;
+};
+
+// A read-write callback property: a Lua function or nil in, the installed Lua function (or nil) out.
+// Delivery happens on the main thread, in the run loop's drain; after the state is closed the delegate
+// does nothing (the binding layer logs that once).
+template <class Area, class Callback>
+void CallbackProperty(lua::Class<Area>& cls, std::string_view name, const Callback& (Area::*get)() const,
+                      void (Area::*set)(Callback)) {
+    using Installed = LuaCallback<Callback>;
+    cls.Property(
+        name,
+        [get](Area& area) {
+            const Installed* installed = (area.*get)().template target<Installed>();
+            return installed ? installed->function : lua::Function();
+        },
+        [set](Area& area, lua::Function function) {
+            (area.*set)(function ? Callback(Installed::From(std::move(function))) : Callback());
+        });
+}
+
+// An error record handed in by a script, as the bridge keeps it.
+ErrorPtr ErrorFromLua(const Error* error) {
+    return error ? std::make_shared<Error>(*error) : nullptr;
+}
+
+// ------------------------------------------------------------------------ [SECTION] SDK centre and areas
+
+void BindSdkCenter(lua::State& state) {
+    // The areas live as long as the process, so Lua borrows them; GetInstance is nil while the native
+    // library lacks an entry point the centre needs.
+    lua::Class<SDKCenter>(state, "Kvo", "SDKCenter")
+        .Static("GetInstance", &SDKCenter::GetInstance)
+        .Static("GetAccount", [] { return SDKCenter::GetAccount().get(); })
+        .Static("GetPurchase", [] { return SDKCenter::GetPurchase().get(); })
+        .Static("GetGameAnalysis", [] { return SDKCenter::GetGameAnalysis().get(); })
+        .Static("GetPush", [] { return SDKCenter::GetPush().get(); })
+        .Static("GetShare", [] { return SDKCenter::GetShare().get(); })
+        .Static("GetBugReport", [] { return SDKCenter::GetBugReport().get(); })
+        .Static("GetGameVoice", [] { return SDKCenter::GetGameVoice().get(); })
+        .Static("GetDevice", [] { return SDKCenter::GetDevice().get(); })
+        .Static("SetGameAnalysis", [](const GameAnalysis* gameAnalysis) {
+            // Scripts may still hold the analytics object being replaced: it is kept alive.
+            static std::vector<std::shared_ptr<GameAnalysis>> replaced;
+            if (auto current = SDKCenter::GetGameAnalysis()) replaced.push_back(std::move(current));
+            SDKCenter::SetGameAnalysis(gameAnalysis ? std::make_shared<GameAnalysis>(*gameAnalysis)
+                                                    : nullptr);
+        });
+}
+
+void BindAccount(lua::State& state) {
+    lua::Class<Account> account(state, "Kvo", "Account");
+    CallbackProperty(account, "DidLoginFinishedCallback", &Account::DidLoginFinishedCallback,
+                     &Account::SetDidLoginFinishedCallback);
+    CallbackProperty(account, "DidLoginCancelCallback", &Account::DidLoginCancelCallback,
+                     &Account::SetDidLoginCancelCallback);
+    CallbackProperty(account, "DidLogoutFinishedCallback", &Account::DidLogoutFinishedCallback,
+                     &Account::SetDidLogoutFinishedCallback);
+    CallbackProperty(account, "DidBindingFinishedCallback", &Account::DidBindingFinishedCallback,
+                     &Account::SetDidBindingFinishedCallback);
+    CallbackProperty(account, "DidInitFinishedCallback", &Account::DidInitFinishedCallback,
+                     &Account::SetDidInitFinishedCallback);
+    CallbackProperty(account, "DidCommentFinishedCallback", &Account::DidCommentFinishedCallback,
+                     &Account::SetDidCommentFinishedCallback);
+    CallbackProperty(account, "DidShareFinishedCallback", &Account::DidShareFinishedCallback,
+                     &Account::SetDidShareFinishedCallback);
+    account.StaticField("KVOCoreDLL", &Account::KVOCoreDLL)
+        .Static("Operate", [](const Error* error, int logoutFrom, int eventType) {
+            Account::Operate(ErrorFromLua(error), logoutFrom, eventType);
+        });
+}
+
+void BindPurchase(lua::State& state) {
+    lua::Class<Purchase> purchase(state, "Kvo", "Purchase");
+    CallbackProperty(purchase, "DidPurchaseFinishedCallback", &Purchase::DidPurchaseFinishedCallback,
+                     &Purchase::SetDidPurchaseFinishedCallback);
+    CallbackProperty(purchase, "DidPurchaseCancelCallback", &Purchase::DidPurchaseCancelCallback,
+                     &Purchase::SetDidPurchaseCancelCallback);
+    purchase.Static("Operate", [](const Error* error, int eventType) {
+        Purchase::Operate(ErrorFromLua(error), eventType);
+    });
+}
+
+// The other areas as the accessors hand them out; their operations are not script-facing here.
+void BindOtherAreas(lua::State& state) {
+    lua::Class<GameAnalysis>(state, "Kvo", "GameAnalysis").Constructor<>();
+    lua::Class<Device>(state, "Kvo", "Device");
+    lua::Class<Push>(state, "Kvo", "Push");
+    lua::Class<Share>(state, "Kvo", "Share");
+    lua::Class<BugReport>(state, "Kvo", "BugReport");
+    lua::Class<GameVoice>(state, "Kvo", "GameVoice");
+}
+
+// ----------------------------------------------------------------------------------- [SECTION] error model
+
+void BindError(lua::State& state) {
+    lua::Class<Error>(state, "Kvo", "Error")
+        .Constructor<>()
+        .Constructor<int, int, int, std::string>()
+        .Property("Domain", &Error::Domain, &Error::SetDomain)
+        .Property("Code", &Error::Code, &Error::SetCode)
+        .Property("NativeCode", &Error::NativeCode, &Error::SetNativeCode)
+        .Property("Description", &Error::Description, &Error::SetDescription);
+    lua::Enum<int>(state, "Kvo", "ErrorDomain",
+                   {{"Http", ErrorDomain::Http},
+                    {"Unzip", ErrorDomain::Unzip},
+                    {"Update", ErrorDomain::Update},
+                    {"RPC", ErrorDomain::RPC},
+                    {"SDK", ErrorDomain::SDK},
+                    {"File", ErrorDomain::File},
+                    {"APK", ErrorDomain::APK}});
+    lua::Enum<int>(state, "Kvo", "ErrorHttpCode",
+                   {{"HttpBadUrl", ErrorHttpCode::HttpBadUrl},
+                    {"HttpTimeout", ErrorHttpCode::HttpTimeout},
+                    {"HttpUnsupportURL", ErrorHttpCode::HttpUnsupportURL},
+                    {"HttpCannotFindHost", ErrorHttpCode::HttpCannotFindHost},
+                    {"HttpCannotConnectToHost", ErrorHttpCode::HttpCannotConnectToHost},
+                    {"HttpNetworkConnectionLost", ErrorHttpCode::HttpNetworkConnectionLost},
+                    {"HttpDNSLookupFailed", ErrorHttpCode::HttpDNSLookupFailed},
+                    {"HttpCannotParseResponse", ErrorHttpCode::HttpCannotParseResponse},
+                    {"HttpSecureConnectionFailed", ErrorHttpCode::HttpSecureConnectionFailed},
+                    {"HttpServerCertificateUntrusted", ErrorHttpCode::HttpServerCertificateUntrusted},
+                    {"HttpOtherError", ErrorHttpCode::HttpOtherError},
+                    {"SDKAccountLoignFailed", ErrorHttpCode::SDKAccountLoignFailed},
+                    {"SDKAccountBindingFailed", ErrorHttpCode::SDKAccountBindingFailed},
+                    {"SDKPurchaseFailed", ErrorHttpCode::SDKPurchaseFailed}});
+}
+
+// ------------------------------------------------------------------------------ [SECTION] file utilities
+
+// A path argument: the scripts' nil is the empty path, which FileUtils treats as missing.
+using PathArg = std::optional<std::string>;
+std::string PathOf(const PathArg& path) {
+    return path.value_or(std::string());
+}
+
+// File-system failures reach the script as a Lua error with the reason; refusals that FileUtils only
+// logs (no error text) do not.
+void RaiseIfFailed(bool ok, const std::string& error) {
+    if (!ok && !error.empty()) throw std::runtime_error(error);
+}
+
+// File-system operations of one or two paths that report their failure in an error text.
+using OnePathOperation = bool (FileUtils::*)(const std::string&, std::string*);
+using TwoPathOperation = bool (FileUtils::*)(const std::string&, const std::string&, std::string*);
+
+auto FileSystemOperation(OnePathOperation operation) {
+    return [operation](FileUtils& fileUtils, const PathArg& path) {
+        std::string error;
+        RaiseIfFailed((fileUtils.*operation)(PathOf(path), &error), error);
+    };
+}
+auto FileSystemOperation(TwoPathOperation operation) {
+    return [operation](FileUtils& fileUtils, const PathArg& first, const PathArg& second) {
+        std::string error;
+        RaiseIfFailed((fileUtils.*operation)(PathOf(first), PathOf(second), &error), error);
+    };
+}
+
+void BindFileUtils(lua::State& state) {
+    // The instance stays alive for the process (the tests' DestroyInstance aside), so Lua borrows it.
+    lua::Class<FileUtils>(state, "Kvo", "FileUtils")
+        .StaticProperty("Instance", [] { return &FileUtils::Instance(); })
+        .Property("SearchPathArray",
+                  [&state](FileUtils& fileUtils) {
+                      lua::Table folders = state.NewTable();
+                      const std::vector<std::string>& paths = fileUtils.SearchPathArray();
+                      for (size_t i = 0; i < paths.size(); ++i) folders.Set(i + 1, paths[i]);
+                      return folders;
+                  })
+        .Method("FullPathForFilename",
+                [](FileUtils& fileUtils, const PathArg& path) {
+                    return fileUtils.FullPathForFilename(PathOf(path));
+                })
+        .Method(
+            "GetDataFromFile",
+            [](FileUtils& fileUtils, const PathArg& path) { return fileUtils.GetDataFromFile(PathOf(path)); })
+        .Method("LuaGetDataFromFile",
+                [](FileUtils& fileUtils, const PathArg& path) {
+                    return FileUtilsLuaExtention::LuaGetDataFromFile(fileUtils, PathOf(path));
+                })
+        .Method("IsFileExists",
+                [](FileUtils& fileUtils, const PathArg& fileName) {
+                    return fileUtils.IsFileExists(PathOf(fileName));
+                })
+        .Method("IsDirectoryExists",
+                [](FileUtils& fileUtils, const PathArg& dirPath) {
+                    return fileUtils.IsDirectoryExists(PathOf(dirPath));
+                })
+        .Method("AddSearchPath", &FileUtils::AddSearchPath)
+        .Method("PurgeCachedEntries", &FileUtils::PurgeCachedEntries)
+        .Method("Copy", FileSystemOperation(&FileUtils::Copy))
+        .Method("SubAndroidAssetsPath", &FileUtils::SubAndroidAssetsPath)
+        .Method("IsFileInSearchPath", &FileUtils::IsFileInSearchPath)
+        .Method("CreateDirectory", FileSystemOperation(&FileUtils::CreateDirectory))
+        .Method("GetWritablePath", &FileUtils::GetWritablePath)
+        .Method("CleanDirectory", FileSystemOperation(&FileUtils::CleanDirectory))
+        .Method("DeleteDirectory", FileSystemOperation(&FileUtils::DeleteDirectory))
+        .Method("Rename", FileSystemOperation(&FileUtils::Rename));
+}
+
+// -------------------------------------------------------------------------------- [SECTION] registration
+
+constexpr void (*kBindings[])(lua::State&) = {
+    &BindSdkCenter, &BindAccount, &BindPurchase, &BindOtherAreas, &BindError, &BindFileUtils,
+};
+
+}  // namespace
+
+void RegisterSdkBindings(lua::State& state) {
+    for (auto bind : kBindings) bind(state);
+}
+
+}  // namespace Kvo

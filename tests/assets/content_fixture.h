@@ -1,0 +1,42 @@
+#pragma once
+// Test content made by the content build (gamehost-pack's library): a content folder with its
+// build.json written from a map of files, built into an output folder with the update server's layout
+// and an application package.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "content_build.h"
+
+namespace assets_test {
+
+// Writes `files` (relative path to bytes) and `rules` as build.json under `contentFolder`, then builds
+// into `outputFolder`. Returns the build's error, empty on success.
+inline std::string BuildContent(const std::string& contentFolder, const std::string& rules,
+                                const std::map<std::string, std::string>& files,
+                                const std::string& outputFolder) {
+    namespace fs = std::filesystem;
+    fs::remove_all(contentFolder);
+    auto write = [&](const std::string& relative, const std::string& bytes) {
+        const fs::path path = fs::path(contentFolder) / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    write("build.json", rules);
+    for (const auto& [path, bytes] : files) write(path, bytes);
+    pack::BuildOptions options;
+    options.contentFolder = contentFolder;
+    options.outputFolder = outputFolder;
+    pack::BuildResult result;
+    std::string error;
+    pack::BuildContent(options, result, error);
+    return error;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace assets_test
