@@ -1,6 +1,7 @@
 #pragma once
 // Values as the scripts hand them to the game-server client: nil, booleans, numbers (doubles), int32 from
-// host callers, strings and tables. The Lua binding converts Lua values into these.
+// host callers, strings, tables, and values of other script types (functions, userdata), kept by type name
+// so the client can refuse them. The Lua binding converts Lua values into these.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,8 +13,15 @@ namespace Zivu {
 
 struct ScriptTable;
 
+// A script value of a type the client takes nowhere (a function, userdata, a coroutine).
+struct ScriptUnsupported {
+    std::string typeName;
+};
+
 struct ScriptValue {
-    std::variant<std::monostate, bool, double, int32_t, std::string, std::shared_ptr<ScriptTable>> v;
+    std::variant<std::monostate, bool, double, int32_t, std::string, std::shared_ptr<ScriptTable>,
+                 ScriptUnsupported>
+        v;
 
     ScriptValue() = default;
     ScriptValue(bool b) : v(b) {}
@@ -22,6 +30,7 @@ struct ScriptValue {
     ScriptValue(std::string s) : v(std::move(s)) {}
     ScriptValue(const char* s) : v(std::string(s)) {}
     ScriptValue(std::shared_ptr<ScriptTable> t) : v(std::move(t)) {}
+    ScriptValue(ScriptUnsupported u) : v(std::move(u)) {}
 
     bool isNil() const { return std::holds_alternative<std::monostate>(v); }
     const char* typeName() const;
@@ -41,7 +50,8 @@ inline const char* ScriptValue::typeName() const {
         case 2: return "number";
         case 3: return "int32";
         case 4: return "string";
-        default: return "table";
+        case 5: return "table";
+        default: return std::get<ScriptUnsupported>(v).typeName.c_str();
     }
 }
 

@@ -77,6 +77,11 @@ public:
     int32_t callID() const { return m_callID; }
 
     void destroy();
+    // Set-up steps of the constructor and the tear-down step of destroy; the scripts may call them too.
+    void installEvents();
+    void initZivuClient() { OnRegister(); }
+    void OnRegister();
+    void OnRemove();
 
     Method FindMethod(const std::string& name) override;
     std::string TargetName() const override { return "ZivuClient"; }
@@ -86,10 +91,6 @@ public:
 private:
     struct Connection;
     ZivuClient();
-    void installEvents();
-    void initZivuClient() { OnRegister(); }
-    void OnRegister();
-    void OnRemove();
     void ReportStatus(bool status);
     void StartRead(const std::shared_ptr<Connection>& c);
     void OnRead(const std::shared_ptr<Connection>& c, const asio::error_code& ec, size_t n);
