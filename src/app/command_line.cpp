@@ -46,6 +46,8 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
         std::string v;
         if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--hot-reload") {
+            o.hotReload = true;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return std::nullopt;
         } else if (a == "--platform") {
@@ -93,11 +95,42 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
     return cl;
 }
 
+// Options come before the script; everything after it belongs to the script.
+std::optional<CommandLine> ParseExec(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    cl.command = CommandLine::Command::Exec;
+    ExecOptions& o = cl.exec;
+    size_t i = 1;
+    for (; i < args.size() && args[i].starts_with("--"); ++i) {
+        const std::string& a = args[i];
+        if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--seconds") {
+            if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], o.seconds)) {
+                error = "--seconds takes a number of seconds";
+                return std::nullopt;
+            }
+            ++i;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    if (i >= args.size()) {
+        error = "gamehost exec needs a Lua script";
+        return std::nullopt;
+    }
+    o.script = args[i];
+    o.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    return cl;
+}
+
 }  // namespace
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return CommandLine{};
     if (args[0] == "run") return ParseRun(args, error);
+    if (args[0] == "exec") return ParseExec(args, error);
     error = "unknown command \"" + args[0] + "\"";
     return std::nullopt;
 }
@@ -112,9 +145,16 @@ const char* UsageText() {
            "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
            "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game quits)\n"
            "    --quiet                     do not echo the engine log to stderr\n"
+           "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
+           "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool frame\n"
+           "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
+           "             run a Lua script in a host state with every binding and frames running headless\n"
+           "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
            "  --help     show this text\n"
            "\n"
-           "exit status: 0 when done, 2 for a bad command line or an unusable package\n";
+           "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
+           "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
+           "unreadable script, 124 when the time limit passed\n";
 }
 
 }  // namespace app

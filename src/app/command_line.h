@@ -16,11 +16,20 @@ struct RunOptions {
     long long frames = -1;
     double seconds = -1;
     bool quiet = false;
+    bool hotReload = false;  // debug branches of the Lua host on, scripts reloaded as they change
+};
+
+struct ExecOptions {
+    std::string script;
+    std::vector<std::string> args;  // the script's arguments (arg[1]...)
+    double seconds = 30;            // time limit
+    bool verbose = false;           // echo the whole engine log, not only its errors
 };
 
 struct CommandLine {
-    enum class Command { Help, Run } command = Command::Help;
+    enum class Command { Help, Run, Exec } command = Command::Help;
     RunOptions run;
+    ExecOptions exec;
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.

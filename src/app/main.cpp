@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/exec_script.h"
 #include "app/run_game.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     switch (commandLine->command) {
         case app::CommandLine::Command::Help: std::fputs(app::UsageText(), stdout); return 0;
         case app::CommandLine::Command::Run: return app::RunGame(commandLine->run);
+        case app::CommandLine::Command::Exec: return app::ExecScript(commandLine->exec);
     }
     return 0;
 }

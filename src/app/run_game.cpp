@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/hot_reload_command.h"
 #include "app/wiring.h"
 #include "engine/app_package.h"
 #include "engine/engine.h"
@@ -59,6 +60,8 @@ int RunGame(const RunOptions& options) {
     engine::Application::SetPlatform(options.platform);
     engine::Application::SetInternetReachability(options.network);
     RegisterAllComponents();
+    InstallLuaBindings();
+    if (options.hotReload) HotReloadCommand::Enable();
 
     const int echo = options.quiet ? 0 : EchoLog();
     int status = 0;
@@ -68,6 +71,11 @@ int RunGame(const RunOptions& options) {
             std::fprintf(stderr, "gamehost: %s\n", error.c_str());
             status = kExitBadInput;
         } else {
+            if (options.hotReload) {
+                engine::Node* command = engine.CreateNode("HotReload");
+                command->AddComponent<HotReloadCommand>();
+                engine.DontDestroyOnLoad(command);
+            }
             std::signal(SIGINT, OnQuitSignal);
             std::signal(SIGTERM, OnQuitSignal);
             engine.Run({options.frames, options.seconds, &g_quitSignal});

@@ -1,7 +1,13 @@
 #include "app/wiring.h"
 
+#include "app/engine_bindings.h"
 #include "diag/q_log.h"
+#include "luahost/lua_bindings.h"
+#include "luahost/lua_manager.h"
+#include "net/lua_bindings.h"
+#include "sdk/lua_bindings.h"
 #include "startup/components.h"
+#include "startup/lua_bindings.h"
 #include "startup/start_up_command.h"
 
 namespace app {
@@ -10,6 +16,18 @@ void RegisterAllComponents() {
     host::RegisterDiagComponents();
     host::RegisterStartupComponents();
     host::InstallStartUpCommand();
+}
+
+void RegisterAllLuaBindings(lua::State& state) {
+    RegisterEngineBindings(state);
+    host::RegisterLuaHostBindings(state);
+    host::RegisterStartupBindings(state);
+    Zivu::RegisterNetBindings(state);
+    Kvo::RegisterSdkBindings(state);
+}
+
+void InstallLuaBindings() {
+    host::LuaManager::SetBindingRegistrar(&RegisterAllLuaBindings);
 }
 
 }  // namespace app

@@ -6,11 +6,15 @@
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
 #include "engine/scene_manager.h"
+#include "luahost/call_method.h"
 #include "net/event.h"
+#include "resources/ui_package_manager.h"
 #include "sdk/runloop.h"
 #include "startup/app_const.h"
 #include "startup/app_facade.h"
+#include "startup/ex_loader.h"
 #include "startup/health_tips_view.h"
+#include "startup/tip_center.h"
 #include "ui/content_scaler.h"
 #include "ui/ui_stage.h"
 
@@ -20,6 +24,7 @@ void Main::Awake() {
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
     ui::ContentScaler::SetContentScaleFactor(1080, 1920, ui::ContentScaler::ScreenMatchMode::MatchWidthOrHeight);
     if (!node().GetComponent<ui::UIStage>()) node().AddComponent<ui::UIStage>();  // drives the UI's frame
+    ExUIPackage::ClearAllData();
     Runloop::Instance();
     engine::Input::SetMultiTouchEnabled(false);
     crash::CrashReporter::SetDebugMode(false);
@@ -30,7 +35,10 @@ void Main::Awake() {
 }
 
 void Main::GameStartUp() {
+    ExUIPackage::SetLoaderType([] { return std::make_shared<ExLoader>(); });
+    ExUIPackage::InitUiToolkit();
     engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
+    TipCenter::Instance().InitTips();
     const bool isSplash = engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
     if (!_startUpViewGO) _startUpViewGO = engine().CreateNode("StartUpViewGO");
     auto* view = _startUpViewGO->GetComponent<HealthTipsView>();
@@ -38,6 +46,11 @@ void Main::GameStartUp() {
     engine::Handle<Main> self(this);
     view->StartHealth([self] { if (self) self->_bhealthTips = true; }, isSplash);
     StartRoutine(Delay(isSplash ? kDelayWithSplash : kDelayWithoutSplash, [this] { Continue(); }));
+}
+
+void Main::onSceneInitFinish(int mapID) {
+    if (mapID != 2) return;
+    CallMethod("GlobalFunc", "ShowWnd", "WndBattleMain");
 }
 
 engine::Routine Main::Delay(double seconds, std::function<void()> continuation) {

@@ -22,6 +22,8 @@ public:
     void Start() override { GameStartUp(); }
 
     void GameStartUp();
+    // For the battle scene (2): opens the battle window through the scripts.
+    void onSceneInitFinish(int mapID);
     void onLoadingStep(int, int) {}
     void onSceneReLoading(int) {}
 

@@ -1,0 +1,12 @@
+#pragma once
+// The engine classes that scripts run by the host use: the global tables Application and Time.
+namespace lua {
+class State;
+}
+
+namespace app {
+
+// Binds the classes in `state`. Main thread only.
+void RegisterEngineBindings(lua::State& state);
+
+}  // namespace app

@@ -1,0 +1,173 @@
+// Lua bindings of start-up. Each binding checks its arguments, calls the C++ API and pushes the results.
+//
+// Index: delegate properties · [SECTION] constants · [SECTION] managers · [SECTION] accessors ·
+// [SECTION] registration
+#include "startup/lua_bindings.h"
+
+#include <lua.hpp>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "battle/battle_object_manager.h"
+#include "lua/class_binder.h"
+#include "lua/delegate.h"
+#include "resources/object_pool_manager.h"
+#include "sdk/alarm_clock_manager.h"
+#include "sound/sound_manager.h"
+#include "startup/app_const.h"
+#include "startup/app_facade.h"
+#include "startup/game_manager.h"
+#include "startup/level_manager.h"
+#include "startup/strata_info.h"
+#include "startup/url_manager.h"
+
+namespace host {
+namespace {
+
+// -------------------------------------------------------------------------------------- delegate properties
+
+// A delegate installed from Lua: the std::function the host calls, and the Lua function itself so that
+// reading the field gives it back.
+template <class Signature>
+struct LuaDelegate {
+    lua::Function function;
+    std::function<Signature> delegate;
+
+    template <class... A>
+    void operator()(A... args) const {
+        delegate(args...);
+    }
+};
+
+// A read-write delegate field: a Lua function or nil in, the installed Lua function (or nil) out.
+template <class Signature>
+void DelegateField(lua::Class<GameManager>& cls, const char* name,
+                   std::function<Signature> GameManager::*field) {
+    using Installed = LuaDelegate<Signature>;
+    cls.Property(
+        name,
+        [field](GameManager& self) {
+            const Installed* installed = (self.*field).template target<Installed>();
+            return installed ? installed->function : lua::Function();
+        },
+        [field](GameManager& self, lua::Function function) {
+            if (!function) {
+                self.*field = nullptr;
+                return;
+            }
+            auto delegate = lua::MakeDelegate<Signature>(function);
+            self.*field = Installed{std::move(function), std::move(delegate)};
+        });
+}
+
+// --------------------------------------------------------------------------------------- [SECTION] constants
+
+void BindConstants(lua::State& state) {
+    lua::Class<AppConst>(state, "", "AppConst")
+        .StaticField("AppName", &AppConst::AppName)
+        .StaticField("ResDir", &AppConst::ResDir)
+        .StaticField("LuaTempDir", &AppConst::LuaTempDir)
+        .StaticField("AppPrefix", &AppConst::AppPrefix)
+        .StaticField("ExtName", &AppConst::ExtName)
+        .StaticField("AssetDir", &AppConst::AssetDir)
+        .StaticField("WebUrl", &AppConst::WebUrl)
+        .StaticField("FguiBundleStandardName", &AppConst::FguiBundleStandardName)
+        .StaticField("FGUIDir", &AppConst::FGUIDir)
+        .StaticField("FileStreamingAssetPath", &AppConst::FileStreamingAssetPath)
+        .StaticField("UserId", &AppConst::UserId)
+        .StaticField("SocketPort", &AppConst::SocketPort)
+        .StaticField("SocketAddress", &AppConst::SocketAddress);
+    lua::Enum<SceneName>(state, "", "SceneName",
+                         {{"ScMain", SceneName::ScMain},
+                          {"ScMainUI", SceneName::ScMainUI},
+                          {"ScBattle", SceneName::ScBattle},
+                          {"ScLogin", SceneName::ScLogin},
+                          {"ScDungeon", SceneName::ScDungeon},
+                          {"ScTransition", SceneName::ScTransition}});
+}
+
+// ---------------------------------------------------------------------------------------- [SECTION] managers
+
+void BindManagers(lua::State& state) {
+    lua::Class<GameManager> gameManager(state, "", "GameManager");
+    gameManager.Base<engine::Component>().Method("FirstLoginInit", &GameManager::FirstLoginInit);
+    DelegateField<void()>(gameManager, "onApplicationQuitCallback", &GameManager::onApplicationQuitCallback);
+    DelegateField<void(bool)>(gameManager, "onApplicationPauseCallback",
+                              &GameManager::onApplicationPauseCallback);
+
+    lua::Class<UrlManager>(state, "", "UrlManager")
+        .Base<engine::Component>()
+        .Method("OnInitUrl", &UrlManager::OnInitUrl)
+        // The answer as JSON text (what the scripts hold after an HTTP request).
+        .Method("ParseServerJson",
+                [](UrlManager& self, const std::string& jsonText) {
+                    const auto json = nlohmann::ordered_json::parse(jsonText, nullptr, false);
+                    if (!json.is_object()) throw std::invalid_argument("the answer is not a JSON object");
+                    self.ParseServerJson(json);
+                })
+        .Method("GetServerData", &UrlManager::GetServerData)
+        .Method("GetServerDataValue", &UrlManager::GetServerDataValue)
+        .Method("GetGameUrl", &UrlManager::GetGameUrl)
+        .Method("GetAccountUrl", &UrlManager::GetAccountUrl)
+        .Method("GetGameKey", &UrlManager::GetGameKey)
+        .Method("GetSource", &UrlManager::GetSource)
+        .Method("IsOutPackage", &UrlManager::IsOutPackage)
+        .Method("GetUpdateUrl", &UrlManager::GetUpdateUrl)
+        .Method("GetForceUpdateUrl", &UrlManager::GetForceUpdateUrl)
+        .Method("GetLangUpdateUrl", &UrlManager::GetLangUpdateUrl)
+        .Method("isReview", &UrlManager::isReview)
+        .Method("GetIsShowUpdateView",
+                [](UrlManager& self, const std::string& key) { return self.GetIsShowUpdateView(key); })
+        .Method("GetIsShowUpdateView", [](UrlManager& self) { return self.GetIsShowUpdateView(); });
+
+    lua::Class<StrataInfo>(state, "", "StrataInfo")
+        .Static("GetVersion", &StrataInfo::GetVersion)
+        .Static("GetDownloadURL", &StrataInfo::GetDownloadURL)
+        .Static("GetInfo", &StrataInfo::GetInfo);
+
+    // The scene switcher's members are bound with it; until then the class names its objects.
+    lua::Class<LevelManager>(state, "", "LevelManager").Base<engine::Component>();
+}
+
+// --------------------------------------------------------------------------------------- [SECTION] accessors
+
+// GetXxxManager(): the manager registered under kName, or nil. A manager whose class its subsystem has
+// not bound yet reads as nil as well (logged once).
+template <class T, const std::string& kName>
+int GetManager(lua_State* L) {
+    lua::detail::PushPointer(L, AppFacade::Instance().GetManager<T>(kName));
+    return 1;
+}
+
+void BindAccessors(lua::State& state) {
+    static constexpr std::pair<const char*, lua_CFunction> kAccessors[] = {
+        {"GetUrlManager", &GetManager<UrlManager, ManagerName::Url>},
+        {"GetLevelManager", &GetManager<LevelManager, ManagerName::Level>},
+        {"GetSoundManager", &GetManager<LuaFramework::SoundManager, ManagerName::Sound>},
+        {"GetObjectPoolManager", &GetManager<ObjectPoolManager, ManagerName::ObjectPool>},
+        {"GetBattleObjectManager", &GetManager<BattleObjectManager, ManagerName::BattleObjectManager>},
+        {"GetAlarmClockManager", &GetManager<AlarmClockManager, ManagerName::AlarmClock>},
+    };
+    lua_State* L = state.L();
+    for (const auto& [name, function] : kAccessors) {
+        lua_pushstring(L, name);
+        lua_pushcfunction(L, function);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------ [SECTION] registration
+
+void RegisterStartupBindings(lua::State& state) {
+    BindConstants(state);
+    BindManagers(state);
+    BindAccessors(state);
+}
+
+}  // namespace host
