@@ -14,7 +14,9 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: release
-	$(RELEASE_DIR)/src/app/gamehost run content/minimal --seconds 5
+	rm -rf $(RELEASE_DIR)/content/minimal
+	$(RELEASE_DIR)/tools/pack/gamehost-pack build content/minimal $(RELEASE_DIR)/content/minimal
+	$(RELEASE_DIR)/src/app/gamehost run $(RELEASE_DIR)/content/minimal/app --seconds 5
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGAMEHOST_SANITIZE=ON -DGAMEHOST_TESTS=ON

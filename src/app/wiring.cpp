@@ -1,10 +1,13 @@
 #include "app/wiring.h"
 
 #include "app/engine_bindings.h"
+#include "assets/lua_bindings.h"
+#include "assets/register_components.h"
 #include "diag/q_log.h"
 #include "luahost/lua_bindings.h"
 #include "luahost/lua_manager.h"
 #include "net/lua_bindings.h"
+#include "net/zivu_main.h"
 #include "sdk/lua_bindings.h"
 #include "startup/components.h"
 #include "startup/lua_bindings.h"
@@ -14,6 +17,8 @@ namespace app {
 
 void RegisterAllComponents() {
     host::RegisterDiagComponents();
+    Strata::RegisterComponents();
+    Zivu::RegisterNetComponents();
     host::RegisterStartupComponents();
     host::InstallStartUpCommand();
 }
@@ -22,6 +27,7 @@ void RegisterAllLuaBindings(lua::State& state) {
     RegisterEngineBindings(state);
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
+    Strata::RegisterAssetBindings(state);
     Zivu::RegisterNetBindings(state);
     Kvo::RegisterSdkBindings(state);
 }

@@ -6,6 +6,7 @@
 #include "assets/initialize_versions.h"
 #include "assets/logger.h"
 #include "assets/update_versions.h"
+#include "assets/updater.h"
 #include "assets/versions.h"
 #include "engine/engine.h"
 #include "engine/node.h"
@@ -46,6 +47,7 @@ std::string Startup::ShortName(std::string_view assetPath, LoadMode mode,
 // The switch is copied before the sequence too, so the start-up lines follow it.
 void Startup::Start() {
     Logger::Loggable = loggable;
+    Updater::EnsureCreated(engine());  // the asset system's frame driver runs from now on
     StartRoutine(Run());
 }
 

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
+#include "assets/scene.h"
+#include "assets/startup.h"
 #include "engine/scene_manager.h"
 #include "luahost/call_method.h"
 #include "net/event.h"
@@ -72,16 +74,28 @@ engine::Routine Main::Configure() {
     co_await engine::NextFrame{};
 }
 
+// The login scene comes from a bundle of an active manifest, or else from the application's scene list.
 engine::Routine Main::LoadLoginScene() {
-    auto load = engine::SceneManager::LoadSceneAsync(std::string("Assets/Scenes/ScLogin") + engine::kSceneExtension,
-                                                     engine::LoadSceneMode::Single);
     engine::Handle<Main> self(this);
-    load->completed = [self](engine::SceneLoad&) {
-        if (!self) return;
-        if (self->_startUpViewGO) self->engine().Destroy(self->_startUpViewGO.Get());
-        self->_startUpViewGO.Reset();
-    };
+    auto load = Strata::Scene::LoadAsync(std::string("Assets/Scenes/ScLogin") + engine::kSceneExtension,
+                                         [self](Strata::Scene&) {
+                                             if (!self) return;
+                                             if (self->_startUpViewGO) self->engine().Destroy(self->_startUpViewGO.Get());
+                                             self->_startUpViewGO.Reset();
+                                         });
     co_await load;
+}
+
+void Main::Start() {
+    // With the asset system's start-up component beside it, the sequence waits for its finished event.
+    if (auto* startup = node().GetComponent<Strata::Startup>()) {
+        engine::Handle<Main> self(this);
+        startup->onFinished.push_back([self] {
+            if (self) self->GameStartUp();
+        });
+        return;
+    }
+    GameStartUp();
 }
 
 }  // namespace host

@@ -18,8 +18,9 @@ public:
     static inline std::string crashReportAppId = "3f9a1c07be";
 
     void Awake() override;
-    // Runs the sequence once the component has started (nothing else calls GameStartUp).
-    void Start() override { GameStartUp(); }
+    // Runs the sequence once the component has started, after the asset system's start-up component of
+    // the same node has finished when there is one (nothing else calls GameStartUp).
+    void Start() override;
 
     void GameStartUp();
     // For the battle scene (2): opens the battle window through the scripts.
