@@ -125,7 +125,9 @@ struct Routine::promise_type {
         if constexpr (HasIsDone<U> && !std::derived_from<U, ConditionAwaiter> && !std::same_as<U, Routine>) {
             return WaitUntil([&awaited] { return static_cast<bool>(awaited.isDone()); });
         } else if constexpr (PointsToIsDone<U>) {
-            return WaitUntil([p = &*awaited] { return static_cast<bool>(p->isDone()); });
+            // A null pointer names nothing to wait for: the routine goes on at once.
+            auto* p = awaited ? &*awaited : nullptr;
+            return WaitUntil([p] { return !p || static_cast<bool>(p->isDone()); });
         } else {
             return std::forward<T>(awaited);
         }

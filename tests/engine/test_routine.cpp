@@ -95,6 +95,20 @@ Routine Nested(std::vector<std::string>& trace, Op& op) {
     trace.push_back("end of frame");
 }
 
+Routine AwaitsNull(bool& done) {
+    std::shared_ptr<Op> none;
+    co_await none;
+    done = true;
+}
+
+TEST(Routine, AwaitingANullPointerGoesOnAtOnce) {
+    Engine e;
+    auto* owner = e.CreateNode("n")->AddComponent<Owner>();
+    bool done = false;
+    owner->StartRoutine(AwaitsNull(done));
+    EXPECT_TRUE(done);
+}
+
 TEST(Routine, NestedRoutinesIsDonePredicateAndEndOfFrame) {
     Engine e;
     auto* owner = e.CreateNode("n")->AddComponent<Owner>();

@@ -17,6 +17,7 @@
 #include "startup/strata_info.h"
 #include "startup/url_manager.h"
 #include "assets/manifest.h"
+#include "assets/updater.h"
 #include "assets/versions.h"
 #include "ui/content_scaler.h"
 #include "ui/ui_stage.h"
@@ -48,12 +49,15 @@ protected:
         InstallStartUpCommand();
         RegisterStartupComponents();
         gameManager = e.CreateNode("GameManager");
+        Strata::Versions::InitializeOnLoad();  // what the asset system's start-up component does first
+        Strata::Updater::EnsureCreated(e);
     }
     void TearDown() override {
         crash::CrashReporter::Shutdown();
         Zivu::Event::clear();
         AppFacade::Reset();
         engine::SceneManager::Reset();
+        Strata::Versions::Reset();
         Application::Reset();
     }
     // Steps frames of `dt` until `seconds` have passed.
