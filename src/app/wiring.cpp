@@ -8,6 +8,8 @@
 #include "luahost/lua_manager.h"
 #include "net/lua_bindings.h"
 #include "net/zivu_main.h"
+#include "resources/lua_bindings.h"
+#include "resources/resource_mgr_ex.h"
 #include "sdk/lua_bindings.h"
 #include "startup/components.h"
 #include "startup/lua_bindings.h"
@@ -16,6 +18,7 @@
 namespace app {
 
 void RegisterAllComponents() {
+    ResManager::InstallUiAssetSource();
     host::RegisterDiagComponents();
     Strata::RegisterComponents();
     Zivu::RegisterNetComponents();
@@ -28,6 +31,7 @@ void RegisterAllLuaBindings(lua::State& state) {
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
     Strata::RegisterAssetBindings(state);
+    ResManager::RegisterResourceBindings(state);
     Zivu::RegisterNetBindings(state);
     Kvo::RegisterSdkBindings(state);
 }

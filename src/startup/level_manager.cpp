@@ -31,7 +31,8 @@ LuaManager* RegisteredLua() {
 
 std::string LevelManager::ScenePath(int sceneIndex) {
     if (sceneIndex < 0 || sceneIndex >= static_cast<int>(kSceneTable.size())) return {};
-    return "Assets/Scenes/" + std::string(kSceneTable[static_cast<size_t>(sceneIndex)]) + engine::kSceneExtension;
+    return "Assets/Scenes/" + std::string(kSceneTable[static_cast<size_t>(sceneIndex)]) +
+           engine::kSceneExtension;
 }
 
 void LevelManager::OnDestroy() {

@@ -130,7 +130,22 @@ void BindManagers(lua::State& state) {
         .Static("GetInfo", &StrataInfo::GetInfo);
 
     // The scene switcher's members are bound with it; until then the class names its objects.
-    lua::Class<LevelManager>(state, "", "LevelManager").Base<engine::Component>();
+    lua::Class<LevelManager>(state, "", "LevelManager")
+        .Base<engine::Component>()
+        .Method("LoadLevel", &LevelManager::LoadLevel)
+        .Method("preLoadLoadingUiObj", &LevelManager::preLoadLoadingUiObj)
+        .Method("AddLevel", &LevelManager::AddLevel)
+        .Method("GetSceneName", &LevelManager::GetSceneName)
+        .Method("SetToProgress", &LevelManager::SetToProgress)
+        .Method("SceneLoadSuccessNotify", &LevelManager::SceneLoadSuccessNotify)
+        .Method("DoLuaString", &LevelManager::DoLuaString)
+        .Method("UnDoLoading", &LevelManager::UnDoLoading)
+        .Method("UnDoLoadingHandler", &LevelManager::UnDoLoadingHandler)
+        .Method("RemoveLoadUi", &LevelManager::RemoveLoadUi)
+        .Field("currentMapID", &LevelManager::currentMapID)
+        .Field("_switchCount", &LevelManager::_switchCount)
+        .Field("toPercent", &LevelManager::toPercent)
+        .Field("m_tempo", &LevelManager::m_tempo);
 }
 
 // --------------------------------------------------------------------------------------- [SECTION] accessors

@@ -16,6 +16,7 @@
 #include "startup/app_facade.h"
 #include "startup/ex_loader.h"
 #include "startup/health_tips_view.h"
+#include "startup/level_manager.h"
 #include "startup/tip_center.h"
 #include "ui/content_scaler.h"
 #include "ui/ui_stage.h"
@@ -53,6 +54,7 @@ void Main::GameStartUp() {
 void Main::onSceneInitFinish(int mapID) {
     if (mapID != 2) return;
     CallMethod("GlobalFunc", "ShowWnd", "WndBattleMain");
+    if (auto* levels = AppFacade::Instance().AddManager<LevelManager>(ManagerName::Level)) levels->UnDoLoading();
 }
 
 engine::Routine Main::Delay(double seconds, std::function<void()> continuation) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,13 +13,20 @@
 
 #include "../assets/content_fixture.h"
 #include "assets/asset.h"
+#include "assets/initialize_versions.h"
 #include "assets/loadable.h"
+#include "assets/lua_bindings.h"
+#include "assets/operation.h"
 #include "assets/updater.h"
 #include "assets/versions.h"
 #include "engine/app_package.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/image.h"
+#include "lua/class_binder.h"
+#include "lua/lua_test_util.h"
+#include "lua/state.h"
+#include "resources/lua_bindings.h"
 #include "resources/ui_asset_source.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -34,13 +42,15 @@ constexpr const char* kRules = R"({
   "bundles": [
     {"name": "prefabs", "files": ["Assets/ResSource/Prefabs/*.prefab"], "builtin": true},
     {"name": "images", "files": ["Assets/ResSource/UI/*.png"], "builtin": true},
+    {"name": "sound", "files": ["Assets/ResSource/Sound/*.wav"], "builtin": true},
     {"name": "config", "files": ["Assets/ResSource/Config/*.json"], "builtin": true},
     {"name": "fgui", "files": ["Assets/ResSource/FGUI/**"], "builtin": true}
   ],
   "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene"}
 })";
 
-constexpr const char* kPackage = R"({"name": "游戏更新", "textures": [{"name": "atlas0", "file": "atlas0.png"}],
+constexpr const char* kPackage =
+    R"({"name": "游戏更新", "textures": [{"name": "atlas0", "file": "atlas0.png"}],
   "images": [{"name": "bg", "texture": "atlas0"}]})";
 
 std::string Png() {
@@ -53,12 +63,23 @@ std::string Png() {
     return bytes;
 }
 
+// A mono 8 kHz 16-bit PCM file of two samples.
+std::string Wav() {
+    auto u32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    return "RIFF" + u32(40) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(4) + std::string(4, '\0');
+}
+
 // Built once for the suite.
 struct Content {
     Content() {
         const std::map<std::string, std::string> files = {
             {"Assets/ResSource/Prefabs/Hero.prefab", R"({"name": "Hero", "children": [{"name": "Sword"}]})"},
             {"Assets/ResSource/UI/Icon.png", Png()},
+            {"Assets/ResSource/Sound/click.wav", Wav()},
             {"Assets/ResSource/Config/TipsConfig.json", R"({"tips": []})"},
             {"Assets/ResSource/FGUI/Update/Update_fui", kPackage},
             {"Assets/ResSource/FGUI/Update/Update_atlas0.png", Png()},
@@ -94,6 +115,8 @@ class ResourceMgrExTest : public ::testing::Test {
     void TearDown() override {
         ui::Package::RemoveAllPackages();
         host::SetUiAssetSource(nullptr);
+        Strata::Operation::ClearAll();
+        Strata::Loadable::ClearAll();
         Strata::Versions::Reset();
         engine::Application::Reset();
     }
@@ -126,10 +149,20 @@ class ResourceMgrExTest : public ::testing::Test {
 TEST(ResourceMgrExPaths, NamesMapUnderTheContentRoot) {
     EXPECT_EQ(ResourceMgrEx::ResPath("Prefabs/Hero", ".prefab"), "Assets/ResSource/Prefabs/Hero.prefab");
     EXPECT_EQ(ResourceMgrEx::ResPath("Mat/Glow", ""), "Assets/ResSource/Mat/Glow");
-    const std::pair<const char*, const char*> audio[] = {
-        {"bgm/town", "bgm/town.ogg"}, {"bgm/town.mp3", "bgm/town.mp3"}, {"ui/click.wav", "ui/click.wav"},
-        {"bgm/town.ogg", "bgm/town.ogg.ogg"}};
+    const std::pair<const char*, const char*> audio[] = {{"bgm/town", "bgm/town.ogg"},
+                                                         {"bgm/town.mp3", "bgm/town.mp3"},
+                                                         {"ui/click.wav", "ui/click.wav"},
+                                                         {"bgm/town.ogg", "bgm/town.ogg.ogg"}};
     for (const auto& [name, expected] : audio) EXPECT_EQ(ResourceMgrEx::AudioName(name), expected) << name;
+}
+
+TEST(ResourceMgrExFiles, SaveFileMakesTheFolderAndOverwrites) {
+    testing_support::TempDir dir;
+    const std::string path = dir / "web/cache/pic.png";
+    ResourceMgrEx::SaveFile("first, longer", path);
+    ResourceMgrEx::SaveFile("second", path);
+    EXPECT_EQ(assets_test::ReadFile(path), "second");
+    EXPECT_THROW(ResourceMgrEx::SaveFile("x", dir / "web/cache/pic.png/inside"), std::exception);
 }
 
 TEST_F(ResourceMgrExTest, InstanceIsFoundOrMadeOnceOnASurvivingNode) {
@@ -153,11 +186,18 @@ TEST_F(ResourceMgrExTest, LoadsByNameSynchronously) {
     EXPECT_EQ(mgr.LoadSprite("UI/Icon"), nullptr);
     EXPECT_EQ(References("Assets/ResSource/UI/Icon.png"), 1);
 
+    auto clip = mgr.LoadAudio("Sound/click.wav");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->samples(), 2);
+    EXPECT_EQ(mgr.LoadAudio("Sound/click"), nullptr);  // looks for click.ogg
+
     auto text = mgr.LoadTextAsset("Assets/ResSource/Config/TipsConfig.json", true);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), R"({"tips": []})");
     EXPECT_EQ(References("Assets/ResSource/Config/TipsConfig.json"), 0);
-    EXPECT_EQ(Errors(), 0);
+    // Only the asset system's own line for the missing click.ogg.
+    EXPECT_EQ(log.Count("FileNotFoundException Assets/ResSource/Sound/click.ogg"), 1);
+    EXPECT_EQ(Errors(), 1);
 }
 
 TEST_F(ResourceMgrExTest, LoadsAndInstantiatesAsynchronously) {
@@ -242,6 +282,39 @@ TEST_F(ResourceMgrExTest, UiAssetSourceReadsPackagesThroughTheAssetSystem) {
     const ui::LoadedAsset missing = host::LoadUiAsset("Assets/ResSource/FGUI/None/None_fui");
     EXPECT_EQ(missing.error, "FileNotFoundException Assets/ResSource/FGUI/None/None_fui");
     EXPECT_EQ(Errors(), 1);  // the asset system's own line for the missing path
+}
+
+struct RoutineOwner : engine::Component {};
+
+TEST_F(ResourceMgrExTest, ScriptsUseTheFrontEnd) {
+    lua::State state;
+    Strata::RegisterAssetBindings(state);
+    ResManager::RegisterResourceBindings(state);
+    lua::Class<engine::Node>(state, "", "Node").Property("name", &engine::Node::name);
+    state.SetRoutineOwner(engine.CreateNode("lua")->AddComponent<RoutineOwner>());
+    ASSERT_TRUE(state.Start());
+    ASSERT_TRUE(state.DoString(R"lua(
+        mgr = ResManager.ResourceMgrEx.Instance
+        hero = mgr:Instantiate("Prefabs/Hero")
+        heroName = hero.name
+        mgr:Destroy(hero)
+        mgr:Destroy(hero)
+        tips = mgr:LoadTextAsset("Assets/ResSource/Config/TipsConfig.json", true)
+        icon = mgr:LoadAsset("Assets/ResSource/UI/Icon.png", "texture")
+        operation = mgr:InstantiateAsync("Assets/ResSource/Prefabs/Hero.prefab", function(go) made = go end)
+    )lua"));
+    const std::string prefab = "Assets/ResSource/Prefabs/Hero.prefab";
+    EXPECT_EQ(lua_test::Eval(state, "heroName")->string(), "Hero");
+    EXPECT_EQ(lua_test::Eval(state, "tips")->string(), R"({"tips": []})");
+    EXPECT_EQ(References("Assets/ResSource/UI/Icon.png"), 1);
+    ASSERT_TRUE(StepUntil([&] { return lua_test::Eval(state, "made ~= nil")->truthy(); }));
+    EXPECT_EQ(References(prefab), 1);  // the instantiation's; the tracked one was given back once
+
+    ASSERT_TRUE(state.DoString("mgr:Destroy(operation); mgr:UnLoadResource(icon); mgr:UnLoadResource(nil)"));
+    EXPECT_EQ(References(prefab), 0);
+    EXPECT_EQ(References("Assets/ResSource/UI/Icon.png"), 0);
+    EXPECT_EQ(Errors(), 0);
+    state.Dispose();
 }
 
 }  // namespace
