@@ -27,8 +27,12 @@ struct ZivuClient::Connection {
     asio::ip::tcp::socket socket;
     uint64_t id;
     std::vector<char> byteBuffer;  // the read buffer: each read asks for up to its full size
+    // Frames not yet written, oldest first; `writing` while the I/O thread writes them. Guarded by
+    // writeLock, which the close also takes, so a direct send never meets a closed (or reused) socket.
+    std::mutex writeLock;
     std::deque<std::string> writes;
     bool writing = false;
+    bool closed = false;
 };
 
 ZivuClient* ZivuClient::app() { return g_app; }
@@ -187,26 +191,48 @@ void ZivuClient::WriteMessage(std::string frame) {
         OnDisconnected("WriteMessage Error ,Client Connected Failed ");
         return;
     }
-    asio::post(m_io, [this, c, frame = std::move(frame)]() mutable {
-        c->writes.push_back(std::move(frame));
-        if (!c->writing) StartWrite(c);
-    });
+    std::lock_guard lock(c->writeLock);
+    if (c->closed) return;
+    if (!c->writing) {
+        // Nothing queued: try the socket at once from this thread; what it does not take goes to the I/O
+        // thread. Frames stay in call order either way.
+        const ssize_t sent = ::send(c->socket.native_handle(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == static_cast<ssize_t>(frame.size())) return;
+        if (sent > 0) frame.erase(0, static_cast<size_t>(sent));
+    }
+    c->writes.push_back(std::move(frame));
+    if (!c->writing) {
+        c->writing = true;
+        asio::post(m_io, [this, c] { StartWrite(c); });
+    }
 }
 
+// I/O thread: writes the oldest queued frame; its completion writes the next one.
 void ZivuClient::StartWrite(const std::shared_ptr<Connection>& c) {
-    c->writing = true;
-    asio::async_write(c->socket, asio::buffer(c->writes.front()), WholeFrame,
-                      [this, c](const asio::error_code& ec, size_t) {
-                          if (ec) {
-                              Dbg::Error("====------ZivuClient  OnWrite Exception >>>" + ec.message());
-                              c->writes.clear();
-                              c->writing = false;
-                              return;
-                          }
-                          c->writes.pop_front();
-                          if (!c->writes.empty()) StartWrite(c);
-                          else c->writing = false;
-                      });
+    std::string* frame;
+    {
+        std::lock_guard lock(c->writeLock);
+        if (c->writes.empty() || c->closed) {
+            c->writing = false;
+            return;
+        }
+        frame = &c->writes.front();  // stays put: only this thread pops, after the write
+    }
+    asio::async_write(c->socket, asio::buffer(*frame), WholeFrame, [this, c](const asio::error_code& ec, size_t) {
+        std::lock_guard lock(c->writeLock);
+        if (ec) {
+            Dbg::Error("====------ZivuClient  OnWrite Exception >>>" + ec.message());
+            c->writes.clear();
+            c->writing = false;
+            return;
+        }
+        c->writes.pop_front();
+        if (c->writes.empty()) {
+            c->writing = false;
+            return;
+        }
+        asio::post(m_io, [this, c] { StartWrite(c); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------- closing
@@ -229,6 +255,8 @@ void ZivuClient::Close() {
         m_currentConnection.fetch_add(1);  // completions of the old connection are ignored from now on
     }
     if (c) asio::post(m_io, [c] {
+        std::lock_guard lock(c->writeLock);
+        c->closed = true;
         asio::error_code ignored;
         c->socket.close(ignored);
     });
