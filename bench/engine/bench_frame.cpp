@@ -18,7 +18,8 @@ void BM_FrameStep(benchmark::State& state) {
     for (auto _ : state) e.Step(0.016);
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations() * n),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameStep)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -32,7 +33,8 @@ void BM_VirtualCallFloor(benchmark::State& state) {
         for (auto* c : components) c->Update();
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations() * n),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VirtualCallFloor)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

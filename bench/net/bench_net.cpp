@@ -20,7 +20,7 @@ using namespace Zivu;
 
 // Answers every frame it receives with one ~100-byte message, on one connection at a time.
 class EchoServer {
-public:
+  public:
     EchoServer() {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -40,9 +40,10 @@ public:
     }
     int port = 0;
 
-private:
+  private:
     void Loop() {
-        const std::string reply = EncodeFrame(R"({"e":20000,"r":1,"p":{"text":"a reply of about one hundred bytes .........."}})");
+        const std::string reply =
+            EncodeFrame(R"({"e":20000,"r":1,"p":{"text":"a reply of about one hundred bytes .........."}})");
         while (true) {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0) return;
@@ -54,9 +55,10 @@ private:
             while (true) {
                 const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
                 if (n <= 0) break;
-                parser.Feed(buffer, static_cast<size_t>(n), [&](const FrameParser::Frame&) {
-                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-                }, error);
+                parser.Feed(
+                    buffer, static_cast<size_t>(n),
+                    [&](const FrameParser::Frame&) { ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL); },
+                    error);
             }
             ::close(fd);
         }
@@ -86,7 +88,8 @@ void BM_ClientRoundTrip(benchmark::State& state) {
     auto client = ZivuClient::Create();
     client->ConnectServer("127.0.0.1", server.port);
     while (!counter.connected) Event::processOutEvents();
-    const std::vector<ScriptValue> args{"text", "a request of about one hundred bytes .........................."};
+    const std::vector<ScriptValue> args{"text",
+                                        "a request of about one hundred bytes .........................."};
     for (auto _ : state) {
         const int before = counter.replies;
         client->SendClientCall(20000, args);
@@ -108,7 +111,8 @@ void BM_BlockingEchoFloor(benchmark::State& state) {
     ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const std::string request = EncodeFrame(R"({"e":20000,"c":1,"p":{"text":"a request of about one hundred bytes ........"}})");
+    const std::string request =
+        EncodeFrame(R"({"e":20000,"c":1,"p":{"text":"a request of about one hundred bytes ........"}})");
     FrameParser parser;
     std::string error;
     char buffer[65536];
@@ -118,7 +122,8 @@ void BM_BlockingEchoFloor(benchmark::State& state) {
         while (!got) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) break;
-            parser.Feed(buffer, static_cast<size_t>(n), [&](const FrameParser::Frame&) { got = true; }, error);
+            parser.Feed(
+                buffer, static_cast<size_t>(n), [&](const FrameParser::Frame&) { got = true; }, error);
         }
     }
     state.SetItemsProcessed(state.iterations());
@@ -140,9 +145,9 @@ void BM_FrameParser(benchmark::State& state) {
     for (auto _ : state) {
         FrameParser parser;
         for (size_t at = 0; at < all.size(); at += 65536)
-            parser.Feed(all.data() + at, std::min<size_t>(65536, all.size() - at), [&](const FrameParser::Frame& f) {
-                frames += f.body.size() > 0;
-            }, error);
+            parser.Feed(
+                all.data() + at, std::min<size_t>(65536, all.size() - at),
+                [&](const FrameParser::Frame& f) { frames += f.body.size() > 0; }, error);
     }
     benchmark::DoNotOptimize(frames);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * all.size()));

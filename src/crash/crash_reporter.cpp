@@ -37,11 +37,15 @@ char g_crashPath[4096];  // prepared ahead: a signal handler may not allocate
 
 Severity SeverityOf(engine::LogType type) {
     switch (type) {
-        case engine::LogType::Log: return Severity::Log;
-        case engine::LogType::Warning: return Severity::Warning;
+        case engine::LogType::Log:
+            return Severity::Log;
+        case engine::LogType::Warning:
+            return Severity::Warning;
         case engine::LogType::Assert:
-        case engine::LogType::Error: return Severity::Error;
-        case engine::LogType::Exception: return Severity::Exception;
+        case engine::LogType::Error:
+            return Severity::Error;
+        case engine::LogType::Exception:
+            return Severity::Exception;
     }
     return Severity::Log;
 }
@@ -54,8 +58,11 @@ void OnFatalSignal(int sig) {
     const int fd = ::open(g_crashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         WriteAll(fd, "fatal signal ");
-        WriteAll(fd, sig == SIGSEGV ? "SIGSEGV" : sig == SIGABRT ? "SIGABRT" : sig == SIGBUS ? "SIGBUS"
-                     : sig == SIGFPE ? "SIGFPE" : "SIGILL");
+        WriteAll(fd, sig == SIGSEGV   ? "SIGSEGV"
+                     : sig == SIGABRT ? "SIGABRT"
+                     : sig == SIGBUS  ? "SIGBUS"
+                     : sig == SIGFPE  ? "SIGFPE"
+                                      : "SIGILL");
         WriteAll(fd, "\napp ");
         WriteAll(fd, S().appId.c_str());
         WriteAll(fd, "\nbacktrace:\n");
@@ -70,11 +77,21 @@ void OnFatalSignal(int sig) {
 
 }  // namespace
 
-void CrashReporter::SetDebugMode(bool debug) { S().debug = debug; }
-void CrashReporter::SetAutoReportSeverity(Severity minimum) { S().minimum = minimum; }
-bool CrashReporter::initialized() { return S().listener != 0; }
-const std::string& CrashReporter::appId() { return S().appId; }
-std::string CrashReporter::reportFolder() { return S().folder; }
+void CrashReporter::SetDebugMode(bool debug) {
+    S().debug = debug;
+}
+void CrashReporter::SetAutoReportSeverity(Severity minimum) {
+    S().minimum = minimum;
+}
+bool CrashReporter::initialized() {
+    return S().listener != 0;
+}
+const std::string& CrashReporter::appId() {
+    return S().appId;
+}
+std::string CrashReporter::reportFolder() {
+    return S().folder;
+}
 
 void CrashReporter::Init(const std::string& appId) {
     State& s = S();
@@ -93,7 +110,8 @@ void CrashReporter::Init(const std::string& appId) {
         std::ofstream out(st.folder + "/reports.txt", std::ios::app);
         out << engine::LogTypeName(type) << '\t' << message << '\n';
         if (!trace.empty()) out << trace << '\n';
-        if (st.debug) std::fprintf(stderr, "crash report: %.*s\n", static_cast<int>(message.size()), message.data());
+        if (st.debug)
+            std::fprintf(stderr, "crash report: %.*s\n", static_cast<int>(message.size()), message.data());
     });
 }
 

@@ -9,7 +9,7 @@ namespace crash {
 enum class Severity { Log, Warning, Error, Exception };
 
 class CrashReporter {
-public:
+  public:
     static void SetDebugMode(bool debug);
     static void SetAutoReportSeverity(Severity minimum);
     // Starts reporting for the application id; the report folder is created on first report.

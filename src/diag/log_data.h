@@ -13,7 +13,7 @@ struct LogData {
 };
 
 class ILogOutput {
-public:
+  public:
     virtual ~ILogOutput() = default;
     // Accepts one record; may be called from any thread.
     virtual void Log(LogData logData) = 0;

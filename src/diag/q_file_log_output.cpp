@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <initializer_list>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace host {
 namespace fs = std::filesystem;
@@ -16,7 +16,8 @@ std::string QFileLogOutput::FileNameFor(std::time_t t) {
     return name;
 }
 
-QFileLogOutput::QFileLogOutput(std::string persistentPath) : mDevicePersistentPath(std::move(persistentPath)) {
+QFileLogOutput::QFileLogOutput(std::string persistentPath)
+    : mDevicePersistentPath(std::move(persistentPath)) {
     const fs::path folder = fs::path(mDevicePersistentPath) / LogPath;
     m_path = (folder / (FileNameFor(std::time(nullptr)) + ".txt")).string();
     std::error_code ec;
@@ -39,7 +40,9 @@ QFileLogOutput::QFileLogOutput(std::string persistentPath) : mDevicePersistentPa
     mFileLogThread = std::thread([this] { WriterLoop(); });
 }
 
-QFileLogOutput::~QFileLogOutput() { Close(); }
+QFileLogOutput::~QFileLogOutput() {
+    Close();
+}
 
 void QFileLogOutput::Log(LogData logData) {
     bool wake = false;

@@ -15,7 +15,7 @@
 namespace host {
 
 class QFileLogOutput : public ILogOutput {
-public:
+  public:
     static inline const std::string LogPath = "Log";
     static constexpr int kSeparatorLength = 117;
     static constexpr size_t kMaxOldFiles = 5;
@@ -34,7 +34,7 @@ public:
     // "FT_" + yyMMdd_hhmmss of local time `t`, hour on the 12-hour clock without AM/PM.
     static std::string FileNameFor(std::time_t t);
 
-private:
+  private:
     void WriterLoop();
     void WriteRecord(const LogData& record);
     const std::string& Timestamp();

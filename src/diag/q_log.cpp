@@ -12,11 +12,15 @@ void QLog::Assert(bool condition, std::string_view info) {
 
 LogLevel QLog::LevelOf(engine::LogType type) {
     switch (type) {
-        case engine::LogType::Log: return LogLevel::LOG;
-        case engine::LogType::Warning: return LogLevel::WARNING;
-        case engine::LogType::Assert: return LogLevel::ASSERT;
+        case engine::LogType::Log:
+            return LogLevel::LOG;
+        case engine::LogType::Warning:
+            return LogLevel::WARNING;
+        case engine::LogType::Assert:
+            return LogLevel::ASSERT;
         case engine::LogType::Error:
-        case engine::LogType::Exception: return LogLevel::ERROR;
+        case engine::LogType::Exception:
+            return LogLevel::ERROR;
     }
     return LogLevel::LOG;
 }
@@ -28,17 +32,20 @@ void QLog::Awake() {
     auto file = std::make_unique<QFileLogOutput>(engine::Application::persistentDataPath());
     const std::string error = file->error();
     m_sink->outputs.push_back(std::move(file));
-    m_mainListener = engine::EngineLog::AddMainThreadListener([sink = m_sink](auto type, auto message, auto trace) {
-        if (std::this_thread::get_id() == sink->mainThreadID) sink->Output(type, message, trace);
-    });
-    m_threadedListener = engine::EngineLog::AddThreadedListener([sink = m_sink](auto type, auto message, auto trace) {
-        if (std::this_thread::get_id() != sink->mainThreadID) sink->Output(type, message, trace);
-    });
+    m_mainListener =
+        engine::EngineLog::AddMainThreadListener([sink = m_sink](auto type, auto message, auto trace) {
+            if (std::this_thread::get_id() == sink->mainThreadID) sink->Output(type, message, trace);
+        });
+    m_threadedListener =
+        engine::EngineLog::AddThreadedListener([sink = m_sink](auto type, auto message, auto trace) {
+            if (std::this_thread::get_id() != sink->mainThreadID) sink->Output(type, message, trace);
+        });
     if (!error.empty()) engine::EngineLog::Exception(error);
 }
 
 void QLog::Sink::Output(engine::LogType type, std::string_view message, std::string_view stackTrace) {
-    for (auto& output : outputs) output->Log(LogData{std::string(message), std::string(stackTrace), LevelOf(type)});
+    for (auto& output : outputs)
+        output->Log(LogData{std::string(message), std::string(stackTrace), LevelOf(type)});
 }
 
 void QLog::OnDestroy() {
@@ -51,6 +58,8 @@ void QLog::OnApplicationQuit() {
     for (auto& output : m_sink->outputs) output->Close();
 }
 
-void RegisterDiagComponents() { engine::ComponentRegistry::Register<QLog>("QLog"); }
+void RegisterDiagComponents() {
+    engine::ComponentRegistry::Register<QLog>("QLog");
+}
 
 }  // namespace host

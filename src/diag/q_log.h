@@ -13,7 +13,7 @@
 namespace host {
 
 class QLog : public engine::Component {
-public:
+  public:
     // Logs `info` as an engine error when `condition` is false.
     static void Assert(bool condition, std::string_view info);
     static LogLevel LevelOf(engine::LogType type);
@@ -25,7 +25,7 @@ public:
     const std::vector<std::unique_ptr<ILogOutput>>& logOutputList() const { return m_sink->outputs; }
     std::thread::id mainThreadID() const { return m_sink->mainThreadID; }
 
-private:
+  private:
     // Shared with the log listeners, so a message in flight on a worker thread never outlives its outputs.
     struct Sink {
         std::thread::id mainThreadID;

@@ -50,7 +50,8 @@ bool AppPackage::Open(const std::string& path, AppPackage& out, std::string& err
 }
 
 std::string AppPackage::PathOf(const std::string& relative) const {
-    return isArchive ? root + std::string(FileLayer::kArchiveSeparator) + relative : FileLayer::Join(root, relative);
+    return isArchive ? root + std::string(FileLayer::kArchiveSeparator) + relative
+                     : FileLayer::Join(root, relative);
 }
 
 void AppPackage::Install() const {

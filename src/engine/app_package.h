@@ -10,7 +10,7 @@
 namespace engine {
 
 struct AppPackage {
-    std::string root;         // the folder or the zip file
+    std::string root;  // the folder or the zip file
     bool isArchive = false;
     std::string productName;
     std::vector<std::string> scenes;  // package-relative files of the built-in scenes, in build order

@@ -14,7 +14,7 @@ bool ParsePlatform(const std::string& name, RuntimePlatform& out);
 const char* PlatformName(RuntimePlatform platform);
 
 class Application {
-public:
+  public:
     static RuntimePlatform platform();
     static void SetPlatform(RuntimePlatform platform);
     static bool isEditor() { return platform() == RuntimePlatform::Editor; }
@@ -48,7 +48,7 @@ public:
     // Restores every setting to its default (tests).
     static void Reset();
 
-private:
+  private:
     friend class Engine;
     static void SetPaused(bool paused);
     static void RaiseQuitting();
@@ -56,7 +56,7 @@ private:
 };
 
 class Screen {
-public:
+  public:
     static constexpr int kNeverSleep = -1;
     static int width();
     static int height();
@@ -66,7 +66,7 @@ public:
 };
 
 class Input {
-public:
+  public:
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
 };

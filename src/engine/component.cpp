@@ -5,10 +5,16 @@
 
 namespace engine {
 
-const std::string& Component::name() const { return m_node->name(); }
-Engine& Component::engine() const { return m_node->engine(); }
+const std::string& Component::name() const {
+    return m_node->name();
+}
+Engine& Component::engine() const {
+    return m_node->engine();
+}
 
-bool Component::isActiveAndEnabled() const { return m_enabled && m_node && m_node->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return m_enabled && m_node && m_node->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) return;
@@ -25,10 +31,18 @@ void Component::SetEnabled(bool enabled) {
     RefreshRunning();
 }
 
-void Component::RefreshRunning() { m_running = m_started && !IsDestroyed() && isActiveAndEnabled(); }
+void Component::RefreshRunning() {
+    m_running = m_started && !IsDestroyed() && isActiveAndEnabled();
+}
 
-RoutineId Component::StartRoutine(Routine routine) { return engine().StartRoutine(this, std::move(routine)); }
-void Component::StopRoutine(RoutineId id) { engine().StopRoutine(id); }
-void Component::StopAllRoutines() { engine().StopRoutines(this); }
+RoutineId Component::StartRoutine(Routine routine) {
+    return engine().StartRoutine(this, std::move(routine));
+}
+void Component::StopRoutine(RoutineId id) {
+    engine().StopRoutine(id);
+}
+void Component::StopAllRoutines() {
+    engine().StopRoutines(this);
+}
 
 }  // namespace engine

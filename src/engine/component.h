@@ -15,7 +15,7 @@ class Node;
 class Engine;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override = default;
 
     Node& node() const { return *m_node; }
@@ -43,7 +43,7 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
-private:
+  private:
     friend class Node;
     friend class Engine;
     void RefreshRunning();

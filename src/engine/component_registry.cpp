@@ -15,7 +15,8 @@ void from_json(const nlohmann::json& j, Vector3& v) {
 }
 
 void from_json(const nlohmann::json& j, Color& c) {
-    c = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.size() > 3 ? j.at(3).get<float>() : 1.0f};
+    c = {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(),
+         j.size() > 3 ? j.at(3).get<float>() : 1.0f};
 }
 
 ComponentRegistry::Type& ComponentRegistry::Add(const std::string& name, Factory factory) {
@@ -29,7 +30,9 @@ const ComponentRegistry::Type* ComponentRegistry::Find(const std::string& name) 
     return it == Types().end() ? nullptr : &it->second;
 }
 
-void ComponentRegistry::Unregister(const std::string& name) { Types().erase(name); }
+void ComponentRegistry::Unregister(const std::string& name) {
+    Types().erase(name);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& name, const nlohmann::json& fields,
                                                      std::string& error) {

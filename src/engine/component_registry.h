@@ -20,7 +20,7 @@ void from_json(const nlohmann::json& j, Vector3& v);
 void from_json(const nlohmann::json& j, Color& c);
 
 class ComponentRegistry {
-public:
+  public:
     using Factory = std::function<std::unique_ptr<Component>()>;
     // Sets one field from a JSON value; returns an error text, empty on success.
     using FieldSetter = std::function<std::string(Component&, const nlohmann::json&)>;
@@ -33,22 +33,23 @@ public:
 
     template <class T>
     class Builder {
-    public:
+      public:
         explicit Builder(Type& type) : m_type(type) {}
         template <class V>
         Builder& Field(const std::string& name, V T::*member) {
-            m_type.fields.emplace_back(name, [member](Component& c, const nlohmann::json& value) -> std::string {
-                try {
-                    static_cast<T&>(c).*member = value.get<V>();
-                    return {};
-                } catch (const std::exception& e) {
-                    return e.what();
-                }
-            });
+            m_type.fields.emplace_back(name,
+                                       [member](Component& c, const nlohmann::json& value) -> std::string {
+                                           try {
+                                               static_cast<T&>(c).*member = value.get<V>();
+                                               return {};
+                                           } catch (const std::exception& e) {
+                                               return e.what();
+                                           }
+                                       });
             return *this;
         }
 
-    private:
+      private:
         Type& m_type;
     };
 
@@ -64,7 +65,7 @@ public:
     static std::unique_ptr<Component> Create(const std::string& name, const nlohmann::json& fields,
                                              std::string& error);
 
-private:
+  private:
     static Type& Add(const std::string& name, Factory factory);
 };
 

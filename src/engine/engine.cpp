@@ -32,7 +32,9 @@ Engine::~Engine() {
     g_current = m_previous;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    return g_current;
+}
 
 // ---------------------------------------------------------------------------------------------- nodes
 
@@ -54,7 +56,9 @@ static Node* FindIn(const std::vector<std::unique_ptr<Node>>& nodes, std::string
     return nullptr;
 }
 
-Node* Engine::FindNode(std::string_view name) const { return FindIn(m_roots, name); }
+Node* Engine::FindNode(std::string_view name) const {
+    return FindIn(m_roots, name);
+}
 
 void Engine::DontDestroyOnLoad(Node* node) {
     while (node->parent()) node = node->parent();
@@ -169,8 +173,10 @@ void Engine::RunDeferredDestroys() {
         for (auto& h : batch) {
             Object* o = h.Get();
             if (!o) continue;
-            if (auto* n = dynamic_cast<Node*>(o)) DestroyNodeNow(n);
-            else if (auto* c = dynamic_cast<Component*>(o)) DestroyComponentNow(c);
+            if (auto* n = dynamic_cast<Node*>(o))
+                DestroyNodeNow(n);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(c);
         }
     }
 }
@@ -225,7 +231,8 @@ int64_t Engine::Run(RunLimits limits) {
     while (!m_hasQuit) {
         if (limits.frames >= 0 && frames >= limits.frames) break;
         const auto frameStart = Clock::now();
-        if (limits.seconds >= 0 && std::chrono::duration<double>(frameStart - start).count() >= limits.seconds)
+        if (limits.seconds >= 0 &&
+            std::chrono::duration<double>(frameStart - start).count() >= limits.seconds)
             break;
         if (limits.quit && limits.quit->load()) RequestQuit();
         const int fps = Application::targetFrameRate();
@@ -247,7 +254,9 @@ void Engine::SetApplicationPaused(bool paused) {
         if (Component* c = m_components[i]; c && c->m_awake) c->OnApplicationPause(paused);
 }
 
-void Engine::RaiseLowMemory() { Application::RaiseLowMemory(); }
+void Engine::RaiseLowMemory() {
+    Application::RaiseLowMemory();
+}
 
 void Engine::DispatchQuit() {
     for (size_t i = 0; i < m_components.size(); ++i)
@@ -297,14 +306,24 @@ void Engine::RunRoutines(bool endOfFrame) {
         bool ready = false;
         try {
             switch (s.wait.kind) {
-                case Kind::NextFrame: ready = !endOfFrame && m_clock.frameCount > s.wait.frame; break;
-                case Kind::EndOfFrame: ready = endOfFrame; break;
-                case Kind::GameTime: ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until; break;
+                case Kind::NextFrame:
+                    ready = !endOfFrame && m_clock.frameCount > s.wait.frame;
+                    break;
+                case Kind::EndOfFrame:
+                    ready = endOfFrame;
+                    break;
+                case Kind::GameTime:
+                    ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until;
+                    break;
                 case Kind::RealTime:
                     ready = !endOfFrame && m_clock.realtime + kTimeEpsilon >= s.wait.until;
                     break;
-                case Kind::Predicate: ready = !endOfFrame && s.wait.predicate(); break;
-                case Kind::None: ready = !endOfFrame; break;
+                case Kind::Predicate:
+                    ready = !endOfFrame && s.wait.predicate();
+                    break;
+                case Kind::None:
+                    ready = !endOfFrame;
+                    break;
             }
         } catch (const std::exception& e) {
             EngineLog::Exception(std::string("routine wait failed: ") + e.what());

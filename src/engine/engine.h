@@ -18,7 +18,7 @@
 namespace engine {
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -54,8 +54,8 @@ public:
     void Tick(double seconds);
     void Step(double seconds) { Tick(seconds); }
     struct RunLimits {
-        int64_t frames = -1;   // stop after this many frames (-1: no limit)
-        double seconds = -1;   // stop after this much real time (-1: no limit)
+        int64_t frames = -1;                      // stop after this many frames (-1: no limit)
+        double seconds = -1;                      // stop after this much real time (-1: no limit)
         const std::atomic<bool>* quit = nullptr;  // when set (a signal handler), the application quits
     };
     // Runs frames in real time at the application's target frame rate until the application quits or a
@@ -80,7 +80,7 @@ public:
     // that already passed).
     void AtEndOfFrame(std::function<void()> action) { m_endOfFrameActions.push_back(std::move(action)); }
 
-private:
+  private:
     friend class Node;
     friend class Component;
     struct ScheduledRoutine;

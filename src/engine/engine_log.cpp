@@ -66,30 +66,42 @@ const EntryList& CurrentEntries(Registry& r) {
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
 
-void EngineLog::Log(std::string_view message) { Write(LogType::Log, message); }
-void EngineLog::Warning(std::string_view message) { Write(LogType::Warning, message); }
+void EngineLog::Log(std::string_view message) {
+    Write(LogType::Log, message);
+}
+void EngineLog::Warning(std::string_view message) {
+    Write(LogType::Warning, message);
+}
 void EngineLog::Error(std::string_view message, std::string_view stackTrace) {
     Write(LogType::Error, message, stackTrace);
 }
 void EngineLog::Exception(std::string_view message, std::string_view stackTrace) {
     Write(LogType::Exception, message, stackTrace);
 }
-void EngineLog::Assertion(std::string_view message) { Write(LogType::Assert, message); }
+void EngineLog::Assertion(std::string_view message) {
+    Write(LogType::Assert, message);
+}
 
 void EngineLog::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     Registry& r = GetRegistry();
     if (r.defaultOutput.load(std::memory_order_relaxed)) {
         std::lock_guard lock(r.outputMutex);
-        std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()), message.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), static_cast<int>(message.size()),
+                     message.data());
         if (!stackTrace.empty())
             std::fprintf(stderr, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
     }
@@ -102,8 +114,12 @@ void EngineLog::Write(LogType type, std::string_view message, std::string_view s
     --t_depth;
 }
 
-int EngineLog::AddMainThreadListener(Listener listener) { return Add(std::move(listener), false); }
-int EngineLog::AddThreadedListener(Listener listener) { return Add(std::move(listener), true); }
+int EngineLog::AddMainThreadListener(Listener listener) {
+    return Add(std::move(listener), false);
+}
+int EngineLog::AddThreadedListener(Listener listener) {
+    return Add(std::move(listener), true);
+}
 
 void EngineLog::RemoveListener(int id) {
     Registry& r = GetRegistry();
@@ -115,7 +131,11 @@ void EngineLog::RemoveListener(int id) {
     r.version.fetch_add(1);
 }
 
-void EngineLog::SetDefaultOutput(bool enabled) { GetRegistry().defaultOutput.store(enabled); }
-bool EngineLog::DefaultOutput() { return GetRegistry().defaultOutput.load(); }
+void EngineLog::SetDefaultOutput(bool enabled) {
+    GetRegistry().defaultOutput.store(enabled);
+}
+bool EngineLog::DefaultOutput() {
+    return GetRegistry().defaultOutput.load();
+}
 
 }  // namespace engine

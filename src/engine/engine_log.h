@@ -15,7 +15,7 @@ enum class LogType { Error, Assert, Warning, Log, Exception };
 const char* LogTypeName(LogType type);
 
 class EngineLog {
-public:
+  public:
     using Listener = std::function<void(LogType type, std::string_view message, std::string_view stackTrace)>;
 
     static void Log(std::string_view message);

@@ -55,7 +55,9 @@ bool SplitArchivePath(const std::string& path, std::string& archive, std::string
 
 }  // namespace
 
-bool FileLayer::IsInArchive(const std::string& path) { return path.find(kArchiveSeparator) != std::string::npos; }
+bool FileLayer::IsInArchive(const std::string& path) {
+    return path.find(kArchiveSeparator) != std::string::npos;
+}
 
 std::string FileLayer::Join(std::string_view a, std::string_view b) {
     if (a.empty()) return std::string(b);

@@ -8,7 +8,7 @@
 namespace engine {
 
 class FileLayer {
-public:
+  public:
     static constexpr std::string_view kArchiveSeparator = "!/";
 
     static bool Exists(const std::string& path);

@@ -35,7 +35,9 @@ void Node::UpdateHierarchyActive(bool parentActive) {
     for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->UpdateHierarchyActive(m_activeInHierarchy);
 }
 
-Vector3 Node::position() const { return m_parent ? m_parent->position() + localPosition : localPosition; }
+Vector3 Node::position() const {
+    return m_parent ? m_parent->position() + localPosition : localPosition;
+}
 
 void Node::SetParent(Node* parent) {
     if (parent == m_parent || parent == this) return;

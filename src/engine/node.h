@@ -15,7 +15,7 @@ namespace engine {
 class Engine;
 
 class Node : public Object {
-public:
+  public:
     ~Node() override;
 
     const std::string& name() const { return m_name; }
@@ -72,7 +72,7 @@ public:
     // Scene this node belongs to; -1 marks nodes that survive scene loads.
     int sceneHandle() const { return m_scene; }
 
-private:
+  private:
     friend class Engine;
     Node(Engine& engine, std::string name) : m_engine(&engine), m_name(std::move(name)) {}
     void UpdateHierarchyActive(bool parentActive);

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Object {
-public:
+  public:
     Object() : m_life(std::make_shared<Lifetime>(Lifetime{this})) {}
     virtual ~Object() { m_life->object = nullptr; }
     Object(const Object&) = delete;
@@ -22,13 +22,13 @@ public:
         Object* object;
     };
 
-protected:
+  protected:
     friend class Engine;
     // Makes every handle read as empty; called as the last step of destruction.
     void ClearHandles() { m_life->object = nullptr; }
     bool m_destroying = false;  // destruction has begun (guards re-entrant destroys from OnDestroy)
 
-private:
+  private:
     template <class T>
     friend class Handle;
     std::shared_ptr<Lifetime> m_life;
@@ -36,13 +36,12 @@ private:
 
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* object) : m_life(object ? static_cast<const Object*>(object)->m_life : nullptr) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : m_life(other.m_life) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : m_life(other.m_life) {}
 
     T* Get() const { return m_life && m_life->object ? static_cast<T*>(m_life->object) : nullptr; }
     T* operator->() const { return Get(); }
@@ -55,7 +54,7 @@ public:
         return m_life == other.m_life;
     }
 
-private:
+  private:
     template <class U>
     friend class Handle;
     std::shared_ptr<Object::Lifetime> m_life;

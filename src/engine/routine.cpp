@@ -41,10 +41,17 @@ void ConditionAwaiter::await_suspend(Routine::Handle h) {
     wait = std::move(condition);
     switch (wait.kind) {
         case WaitCondition::Kind::NextFrame:
-        case WaitCondition::Kind::EndOfFrame: wait.frame = Time::frameCount(); break;
-        case WaitCondition::Kind::GameTime: wait.until += Time::time(); break;
-        case WaitCondition::Kind::RealTime: wait.until += Time::realtimeSinceStartup(); break;
-        default: break;
+        case WaitCondition::Kind::EndOfFrame:
+            wait.frame = Time::frameCount();
+            break;
+        case WaitCondition::Kind::GameTime:
+            wait.until += Time::time();
+            break;
+        case WaitCondition::Kind::RealTime:
+            wait.until += Time::realtimeSinceStartup();
+            break;
+        default:
+            break;
     }
 }
 

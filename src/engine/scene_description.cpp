@@ -51,13 +51,16 @@ NodeDescription ReadNode(const json& j, const std::string& where) {
             if (!cs[i].is_object() || !Member(cs[i], "type").is_string())
                 throw ParseFault{at, "a component needs a string \"type\""};
             const json& fields = Member(cs[i], "fields");
-            if (!fields.is_null() && !fields.is_object()) throw ParseFault{at + "/fields", "expected an object"};
-            node.components.push_back({cs[i]["type"].get<std::string>(), fields.is_null() ? json::object() : fields});
+            if (!fields.is_null() && !fields.is_object())
+                throw ParseFault{at + "/fields", "expected an object"};
+            node.components.push_back(
+                {cs[i]["type"].get<std::string>(), fields.is_null() ? json::object() : fields});
         }
     }
     if (const json& ch = Member(j, "children"); !ch.is_null()) {
         if (!ch.is_array()) throw ParseFault{where + "/children", "expected an array"};
-        for (size_t i = 0; i < ch.size(); ++i) node.children.push_back(ReadNode(ch[i], where + "/children/" + std::to_string(i)));
+        for (size_t i = 0; i < ch.size(); ++i)
+            node.children.push_back(ReadNode(ch[i], where + "/children/" + std::to_string(i)));
     }
     return node;
 }
@@ -111,7 +114,8 @@ Node* Build(Engine& engine, Prepared& p, Node* parent) {
 
 }  // namespace
 
-bool ParseScene(const std::string& text, const std::string& source, SceneDescription& out, std::string& error) {
+bool ParseScene(const std::string& text, const std::string& source, SceneDescription& out,
+                std::string& error) {
     json j;
     if (!ParseJson(text, source, j, error)) return false;
     try {
@@ -120,7 +124,8 @@ bool ParseScene(const std::string& text, const std::string& source, SceneDescrip
         if (const json& n = Member(j, "name"); n.is_string()) scene.name = n.get<std::string>();
         const json& nodes = Member(j, "nodes");
         if (!nodes.is_array()) throw ParseFault{"/nodes", "a scene needs a \"nodes\" array"};
-        for (size_t i = 0; i < nodes.size(); ++i) scene.nodes.push_back(ReadNode(nodes[i], "/nodes/" + std::to_string(i)));
+        for (size_t i = 0; i < nodes.size(); ++i)
+            scene.nodes.push_back(ReadNode(nodes[i], "/nodes/" + std::to_string(i)));
         out = std::move(scene);
         return true;
     } catch (const ParseFault& f) {

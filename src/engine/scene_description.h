@@ -35,7 +35,8 @@ struct SceneDescription {
 };
 
 // `source` names the text in error messages (a file name or asset path).
-bool ParseScene(const std::string& text, const std::string& source, SceneDescription& out, std::string& error);
+bool ParseScene(const std::string& text, const std::string& source, SceneDescription& out,
+                std::string& error);
 bool ParseNodeTemplate(const std::string& text, const std::string& source, NodeDescription& out,
                        std::string& error);
 

@@ -42,7 +42,9 @@ std::string StemOf(const std::string& path) {
     return name;
 }
 
-std::string AssetPathOf(const std::string& name) { return "Assets/Scenes/" + name + kSceneExtension; }
+std::string AssetPathOf(const std::string& name) {
+    return "Assets/Scenes/" + name + kSceneExtension;
+}
 
 bool Activate(const std::string& path, const SceneDescription& description, LoadSceneMode mode, Scene& out,
               std::string& error) {
@@ -92,9 +94,12 @@ Routine LoadRoutine(std::shared_ptr<SceneLoad> op, std::string path, std::string
 
 }  // namespace
 
-
-void SceneManager::SetBuildScenes(std::vector<std::string> files) { S().buildScenes = std::move(files); }
-const std::vector<std::string>& SceneManager::buildScenes() { return S().buildScenes; }
+void SceneManager::SetBuildScenes(std::vector<std::string> files) {
+    S().buildScenes = std::move(files);
+}
+const std::vector<std::string>& SceneManager::buildScenes() {
+    return S().buildScenes;
+}
 
 int SceneManager::FindBuildScene(const std::string& nameOrPath) {
     const std::string stem = StemOf(nameOrPath);
@@ -108,7 +113,8 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(const std::string& nameO
     const int index = FindBuildScene(nameOrPath);
     if (index < 0) {
         auto op = std::make_shared<SceneLoad>();
-        SceneLoadAccess::Finish(*op, "scene \"" + nameOrPath + "\" is not in the application's scene list", 0, true);
+        SceneLoadAccess::Finish(*op, "scene \"" + nameOrPath + "\" is not in the application's scene list", 0,
+                                true);
         return op;
     }
     return LoadSceneAsync(index, mode);
@@ -117,8 +123,8 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(const std::string& nameO
 std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
     auto op = std::make_shared<SceneLoad>();
     if (buildIndex < 0 || buildIndex >= static_cast<int>(S().buildScenes.size()) || !Engine::Current()) {
-        SceneLoadAccess::Finish(*op, "scene index " + std::to_string(buildIndex) + " is not in the scene list", 0,
-                                true);
+        SceneLoadAccess::Finish(
+            *op, "scene index " + std::to_string(buildIndex) + " is not in the scene list", 0, true);
         return op;
     }
     const std::string file = S().buildScenes[buildIndex];
@@ -127,14 +133,13 @@ std::shared_ptr<SceneLoad> SceneManager::LoadSceneAsync(int buildIndex, LoadScen
 }
 
 std::shared_ptr<SceneLoad> SceneManager::LoadSceneFromTextAsync(const std::string& path, std::string text,
-                                                                 LoadSceneMode mode) {
+                                                                LoadSceneMode mode) {
     auto op = std::make_shared<SceneLoad>();
     if (!Engine::Current()) {
         SceneLoadAccess::Finish(*op, "no engine to load " + path, 0, true);
         return op;
     }
-    Engine::Current()->StartRoutine(nullptr,
-                                    LoadRoutine(op, path, {}, std::move(text), mode));
+    Engine::Current()->StartRoutine(nullptr, LoadRoutine(op, path, {}, std::move(text), mode));
     return op;
 }
 
@@ -144,8 +149,10 @@ bool SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode, 
     std::string text;
     SceneDescription description;
     Scene scene;
-    if (index < 0) e = "scene \"" + nameOrPath + "\" is not in the application's scene list";
-    else if (!Engine::Current()) e = "no engine to load " + nameOrPath;
+    if (index < 0)
+        e = "scene \"" + nameOrPath + "\" is not in the application's scene list";
+    else if (!Engine::Current())
+        e = "no engine to load " + nameOrPath;
     else if (FileLayer::ReadAll(S().buildScenes[index], text, &e) &&
              ParseScene(text, S().buildScenes[index], description, e))
         Activate(AssetPathOf(StemOf(S().buildScenes[index])), description, mode, scene, e);
@@ -169,7 +176,11 @@ Scene SceneManager::GetActiveScene() {
     return {};
 }
 
-const std::vector<Scene>& SceneManager::loadedScenes() { return S().loaded; }
-void SceneManager::Reset() { S() = State(); }
+const std::vector<Scene>& SceneManager::loadedScenes() {
+    return S().loaded;
+}
+void SceneManager::Reset() {
+    S() = State();
+}
 
 }  // namespace engine

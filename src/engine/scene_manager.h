@@ -21,7 +21,7 @@ struct Scene {
 };
 
 class SceneLoad {
-public:
+  public:
     float progress() const { return m_progress; }
     bool isDone() const { return m_done; }
     const std::string& error() const { return m_error; }
@@ -30,7 +30,7 @@ public:
     // Called once when the load ends, successfully or not.
     std::function<void(SceneLoad&)> completed;
 
-private:
+  private:
     friend struct SceneLoadAccess;
     float m_progress = 0;
     bool m_done = false;
@@ -39,7 +39,7 @@ private:
 };
 
 class SceneManager {
-public:
+  public:
     // The application's scene list: full paths of scene files, first scene first.
     static void SetBuildScenes(std::vector<std::string> files);
     static const std::vector<std::string>& buildScenes();
@@ -51,7 +51,7 @@ public:
     static std::shared_ptr<SceneLoad> LoadSceneAsync(int buildIndex, LoadSceneMode mode);
     // Loads a scene from its description text (scenes kept in asset bundles).
     static std::shared_ptr<SceneLoad> LoadSceneFromTextAsync(const std::string& path, std::string text,
-                                                              LoadSceneMode mode);
+                                                             LoadSceneMode mode);
     // Loads at once; false with `error` set when the scene is missing or does not parse.
     static bool LoadScene(const std::string& nameOrPath, LoadSceneMode mode, std::string* error = nullptr);
     static void UnloadScene(const Scene& scene);

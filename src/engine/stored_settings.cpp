@@ -16,7 +16,9 @@ constexpr const char* kFileName = "settings.json";
 
 std::optional<json> g_settings;
 
-std::string FilePath() { return FileLayer::Join(Application::persistentDataPath(), kFileName); }
+std::string FilePath() {
+    return FileLayer::Join(Application::persistentDataPath(), kFileName);
+}
 
 json& Settings() {
     if (!g_settings) {
@@ -24,8 +26,10 @@ json& Settings() {
         std::string text;
         if (FileLayer::ReadAll(FilePath(), text)) {
             json parsed = json::parse(text, nullptr, false);
-            if (parsed.is_object()) *g_settings = std::move(parsed);
-            else EngineLog::Warning("stored settings unreadable, starting empty: " + FilePath());
+            if (parsed.is_object())
+                *g_settings = std::move(parsed);
+            else
+                EngineLog::Warning("stored settings unreadable, starting empty: " + FilePath());
         }
     }
     return *g_settings;
@@ -40,18 +44,36 @@ T Get(const std::string& key, const T& fallback, bool (json::*is)() const noexce
 
 }  // namespace
 
-int StoredSettings::GetInt(const std::string& key, int d) { return Get<int>(key, d, &json::is_number_integer); }
-float StoredSettings::GetFloat(const std::string& key, float d) { return Get<float>(key, d, &json::is_number); }
+int StoredSettings::GetInt(const std::string& key, int d) {
+    return Get<int>(key, d, &json::is_number_integer);
+}
+float StoredSettings::GetFloat(const std::string& key, float d) {
+    return Get<float>(key, d, &json::is_number);
+}
 std::string StoredSettings::GetString(const std::string& key, const std::string& d) {
     return Get<std::string>(key, d, &json::is_string);
 }
-void StoredSettings::SetInt(const std::string& key, int value) { Settings()[key] = value; }
-void StoredSettings::SetFloat(const std::string& key, float value) { Settings()[key] = static_cast<double>(value); }
-void StoredSettings::SetString(const std::string& key, const std::string& value) { Settings()[key] = value; }
-bool StoredSettings::HasKey(const std::string& key) { return Settings().contains(key); }
-void StoredSettings::DeleteKey(const std::string& key) { Settings().erase(key); }
-void StoredSettings::DeleteAll() { Settings() = json::object(); }
-void StoredSettings::Reload() { g_settings.reset(); }
+void StoredSettings::SetInt(const std::string& key, int value) {
+    Settings()[key] = value;
+}
+void StoredSettings::SetFloat(const std::string& key, float value) {
+    Settings()[key] = static_cast<double>(value);
+}
+void StoredSettings::SetString(const std::string& key, const std::string& value) {
+    Settings()[key] = value;
+}
+bool StoredSettings::HasKey(const std::string& key) {
+    return Settings().contains(key);
+}
+void StoredSettings::DeleteKey(const std::string& key) {
+    Settings().erase(key);
+}
+void StoredSettings::DeleteAll() {
+    Settings() = json::object();
+}
+void StoredSettings::Reload() {
+    g_settings.reset();
+}
 
 bool StoredSettings::Save() {
     namespace fs = std::filesystem;

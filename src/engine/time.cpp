@@ -5,15 +5,29 @@
 namespace engine {
 namespace {
 const Clock kNoClock;
-const Clock& Current() { return Engine::Current() ? Engine::Current()->clock() : kNoClock; }
+const Clock& Current() {
+    return Engine::Current() ? Engine::Current()->clock() : kNoClock;
+}
 }  // namespace
 
-double Time::time() { return Current().time; }
-double Time::deltaTime() { return Current().deltaTime; }
-double Time::unscaledDeltaTime() { return Current().unscaledDeltaTime; }
-double Time::realtimeSinceStartup() { return Current().realtime; }
-int64_t Time::frameCount() { return Current().frameCount; }
-double Time::timeScale() { return Current().timeScale; }
+double Time::time() {
+    return Current().time;
+}
+double Time::deltaTime() {
+    return Current().deltaTime;
+}
+double Time::unscaledDeltaTime() {
+    return Current().unscaledDeltaTime;
+}
+double Time::realtimeSinceStartup() {
+    return Current().realtime;
+}
+int64_t Time::frameCount() {
+    return Current().frameCount;
+}
+double Time::timeScale() {
+    return Current().timeScale;
+}
 void Time::SetTimeScale(double scale) {
     if (Engine::Current()) Engine::Current()->clock().timeScale = scale < 0 ? 0 : scale;
 }

@@ -6,9 +6,9 @@
 namespace engine {
 
 struct Clock {
-    double realtime = 0;       // seconds since start-up, unaffected by the time scale
-    double time = 0;           // game seconds, advanced by delta * timeScale
-    double deltaTime = 0;      // game seconds of the last frame
+    double realtime = 0;   // seconds since start-up, unaffected by the time scale
+    double time = 0;       // game seconds, advanced by delta * timeScale
+    double deltaTime = 0;  // game seconds of the last frame
     double unscaledDeltaTime = 0;
     double timeScale = 1;
     int64_t frameCount = 0;
@@ -23,7 +23,7 @@ struct Clock {
 };
 
 class Time {
-public:
+  public:
     static double time();
     static double deltaTime();
     static double unscaledDeltaTime();

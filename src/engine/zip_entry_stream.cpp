@@ -13,7 +13,9 @@ ZipEntryStream::Buffer::Buffer(std::shared_ptr<zip> archive, zip_file_t* file, s
                                std::istream& owner)
     : m_archive(std::move(archive)), m_file(file), m_label(std::move(label)), m_owner(owner) {}
 
-ZipEntryStream::Buffer::~Buffer() { zip_fclose(m_file); }
+ZipEntryStream::Buffer::~Buffer() {
+    zip_fclose(m_file);
+}
 
 ZipEntryStream::Buffer::int_type ZipEntryStream::Buffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());

@@ -10,20 +10,20 @@
 namespace engine {
 
 class ZipEntryStream : public std::istream {
-public:
+  public:
     // Takes ownership of `file`; `archive` stays open while the stream lives.
     ZipEntryStream(std::shared_ptr<zip> archive, zip_file_t* file, std::string label);
 
-private:
+  private:
     class Buffer : public std::streambuf {
-    public:
+      public:
         Buffer(std::shared_ptr<zip> archive, zip_file_t* file, std::string label, std::istream& owner);
         ~Buffer() override;
 
-    protected:
+      protected:
         int_type underflow() override;
 
-    private:
+      private:
         std::shared_ptr<zip> m_archive;
         zip_file_t* m_file;
         std::string m_label;

@@ -6,7 +6,7 @@
 namespace Zivu {
 
 class Dbg {
-public:
+  public:
     static inline int debugLevel = 0;
     static void Info(std::string_view message);
     static void Debug(std::string_view message);

@@ -23,15 +23,16 @@ void Deregister(Event::Half& h, const std::string& eventname, EventTarget* obj, 
     std::lock_guard lock(h.lock);
     auto it = h.events.find(eventname);
     if (it == h.events.end()) return;
-    std::erase_if(it->second, [&](const Event::Handler& x) { return x.target == obj && x.funcname == funcname; });
+    std::erase_if(it->second,
+                  [&](const Event::Handler& x) { return x.target == obj && x.funcname == funcname; });
 }
 
 bool Register(Event::Half& h, const std::string& eventname, EventTarget* obj, const std::string& funcname) {
     Deregister(h, eventname, obj, funcname);
     EventTarget::Method method = obj ? obj->FindMethod(funcname) : EventTarget::Method{};
     if (!method) {
-        Dbg::Warning("Event::register: " + (obj ? obj->TargetName() : std::string("null")) + " not found method[" +
-                     funcname + "]");
+        Dbg::Warning("Event::register: " + (obj ? obj->TargetName() : std::string("null")) +
+                     " not found method[" + funcname + "]");
         return false;
     }
     std::lock_guard lock(h.lock);
@@ -59,7 +60,8 @@ void Process(Event::Half& h, bool honourPause) {
         try {
             entry.handler.method(*entry.args);
         } catch (const std::exception& e) {
-            Dbg::Error(std::string("Event::") + h.name + ": event=" + entry.handler.funcname + " " + e.what());
+            Dbg::Error(std::string("Event::") + h.name + ": event=" + entry.handler.funcname + " " +
+                       e.what());
         }
         if (!h.doing.empty()) h.doing.pop_front();
     }
@@ -73,18 +75,28 @@ void ClearQueued(Event::Half& h) {
 
 }  // namespace
 
-bool Event::registerOut(const std::string& e, EventTarget* obj, const std::string& f) { return Register(Out(), e, obj, f); }
-bool Event::registerIn(const std::string& e, EventTarget* obj, const std::string& f) { return Register(In(), e, obj, f); }
-void Event::deregisterOut(const std::string& e, EventTarget* obj, const std::string& f) { Deregister(Out(), e, obj, f); }
-void Event::deregisterIn(const std::string& e, EventTarget* obj, const std::string& f) { Deregister(In(), e, obj, f); }
+bool Event::registerOut(const std::string& e, EventTarget* obj, const std::string& f) {
+    return Register(Out(), e, obj, f);
+}
+bool Event::registerIn(const std::string& e, EventTarget* obj, const std::string& f) {
+    return Register(In(), e, obj, f);
+}
+void Event::deregisterOut(const std::string& e, EventTarget* obj, const std::string& f) {
+    Deregister(Out(), e, obj, f);
+}
+void Event::deregisterIn(const std::string& e, EventTarget* obj, const std::string& f) {
+    Deregister(In(), e, obj, f);
+}
 
 void Event::deregisterOut(EventTarget* obj) {
     std::lock_guard lock(Out().lock);
-    for (auto& [name, handlers] : Out().events) std::erase_if(handlers, [obj](const Handler& h) { return h.target == obj; });
+    for (auto& [name, handlers] : Out().events)
+        std::erase_if(handlers, [obj](const Handler& h) { return h.target == obj; });
 }
 void Event::deregisterIn(EventTarget* obj) {
     std::lock_guard lock(In().lock);
-    for (auto& [name, handlers] : In().events) std::erase_if(handlers, [obj](const Handler& h) { return h.target == obj; });
+    for (auto& [name, handlers] : In().events)
+        std::erase_if(handlers, [obj](const Handler& h) { return h.target == obj; });
 }
 
 bool Event::hasRegisterOut(const std::string& e) {
@@ -96,19 +108,33 @@ bool Event::hasRegisterIn(const std::string& e) {
     return In().events.contains(e);
 }
 
-void Event::fireOut(const std::string& e, EventArgs args) { Fire(Out(), e, std::move(args)); }
-void Event::fireIn(const std::string& e, EventArgs args) { Fire(In(), e, std::move(args)); }
+void Event::fireOut(const std::string& e, EventArgs args) {
+    Fire(Out(), e, std::move(args));
+}
+void Event::fireIn(const std::string& e, EventArgs args) {
+    Fire(In(), e, std::move(args));
+}
 void Event::fireAll(const std::string& e, EventArgs args) {
     fireIn(e, args);
     fireOut(e, std::move(args));
 }
 
-void Event::processOutEvents() { Process(Out(), true); }
-void Event::processInEvents() { Process(In(), false); }
+void Event::processOutEvents() {
+    Process(Out(), true);
+}
+void Event::processInEvents() {
+    Process(In(), false);
+}
 
-void Event::pause() { g_isPauseOut = true; }
-void Event::resume() { g_isPauseOut = false; }
-bool Event::isPause() { return g_isPauseOut; }
+void Event::pause() {
+    g_isPauseOut = true;
+}
+void Event::resume() {
+    g_isPauseOut = false;
+}
+bool Event::isPause() {
+    return g_isPauseOut;
+}
 
 void Event::clearFiredEvents() {
     ClearQueued(Out());

@@ -17,7 +17,7 @@ using EventArgs = std::vector<nlohmann::ordered_json>;  // ordered: payload memb
 
 // A receiver of events. Methods are found by name, through a small table per class (MethodTable).
 class EventTarget {
-public:
+  public:
     using Method = std::function<void(const EventArgs&)>;
     virtual ~EventTarget() = default;
     // The named method bound to this object, or an empty function when the class has none.
@@ -28,7 +28,7 @@ public:
 // Name -> member function table of one handler class.
 template <class T>
 class MethodTable {
-public:
+  public:
     using Member = void (T::*)(const EventArgs&);
     MethodTable(std::initializer_list<std::pair<const std::string, Member>> methods) : m_methods(methods) {}
     EventTarget::Method Bind(T* target, const std::string& name) const {
@@ -38,12 +38,12 @@ public:
         return [target, m](const EventArgs& args) { (target->*m)(args); };
     }
 
-private:
+  private:
     std::map<std::string, Member> m_methods;
 };
 
 class Event {
-public:
+  public:
     static bool registerOut(const std::string& eventname, EventTarget* obj, const std::string& funcname);
     static bool registerIn(const std::string& eventname, EventTarget* obj, const std::string& funcname);
     static void deregisterOut(const std::string& eventname, EventTarget* obj, const std::string& funcname);

@@ -13,7 +13,6 @@
 
 namespace Zivu {
 
-
 // One server event as the dispatcher hands it out.
 struct NetMessageEvent {
     int32_t m_Id = 0;
@@ -22,7 +21,7 @@ struct NetMessageEvent {
 };
 
 class EventManager {
-public:
+  public:
     using ListenerId = uint64_t;
 
     static EventManager& Instance() {
@@ -66,7 +65,7 @@ public:
 
     void Clear() { EventDict.clear(); }
 
-private:
+  private:
     struct Entry {
         ListenerId id;
         std::function<void(const void*)> call;

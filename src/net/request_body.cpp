@@ -72,8 +72,8 @@ Json AnalyzeTableToJson(const ScriptTable& table) {
     return object;
 }
 
-std::optional<Json> BuildRequestBody(int32_t requestEvent, int32_t callId, const std::vector<ScriptValue>& arguments,
-                                     BodyError& error) {
+std::optional<Json> BuildRequestBody(int32_t requestEvent, int32_t callId,
+                                     const std::vector<ScriptValue>& arguments, BodyError& error) {
     if (arguments.size() % 2 != 0) {
         error = {true, "ZivuClient: 参数个数不正确，应为2的整数倍"};
         return std::nullopt;
@@ -97,7 +97,8 @@ std::optional<Json> BuildRequestBody(int32_t requestEvent, int32_t callId, const
         if (auto* d = std::get_if<double>(&value.v)) {
             const auto i = ToInt32(*d);
             if (!i) {
-                error = {false, "ZivuClient: number " + Json(*d).dump() + " of \"" + *key + "\" is outside the int32 range"};
+                error = {false, "ZivuClient: number " + Json(*d).dump() + " of \"" + *key +
+                                    "\" is outside the int32 range"};
                 return std::nullopt;
             }
             p[*key] = *i;

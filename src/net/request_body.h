@@ -24,7 +24,7 @@ struct BodyError {
     bool warning = false;
     std::string text;
 };
-std::optional<Json> BuildRequestBody(int32_t requestEvent, int32_t callId, const std::vector<ScriptValue>& arguments,
-                                     BodyError& error);
+std::optional<Json> BuildRequestBody(int32_t requestEvent, int32_t callId,
+                                     const std::vector<ScriptValue>& arguments, BodyError& error);
 
 }  // namespace Zivu

@@ -45,13 +45,20 @@ struct ScriptTable {
 
 inline const char* ScriptValue::typeName() const {
     switch (v.index()) {
-        case 0: return "nil";
-        case 1: return "boolean";
-        case 2: return "number";
-        case 3: return "int32";
-        case 4: return "string";
-        case 5: return "table";
-        default: return std::get<ScriptUnsupported>(v).typeName.c_str();
+        case 0:
+            return "nil";
+        case 1:
+            return "boolean";
+        case 2:
+            return "number";
+        case 3:
+            return "int32";
+        case 4:
+            return "string";
+        case 5:
+            return "table";
+        default:
+            return std::get<ScriptUnsupported>(v).typeName.c_str();
     }
 }
 

@@ -57,7 +57,8 @@ std::optional<std::string> GunzipBody(std::string_view compressed, std::string& 
         out.resize(before + chunk - z.avail_out);
         if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // the decoder yields nothing more
         if (out.size() > FrameParser::maxBodyLength) {
-            error = "gzip: body inflates beyond the limit of " + std::to_string(FrameParser::maxBodyLength) + " bytes";
+            error = "gzip: body inflates beyond the limit of " + std::to_string(FrameParser::maxBodyLength) +
+                    " bytes";
             inflateEnd(&z);
             return std::nullopt;
         }

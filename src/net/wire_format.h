@@ -19,7 +19,7 @@ std::string EncodeFrame(std::string_view body);
 
 // Collects received bytes and cuts them into bodies. Any thread, one at a time.
 class FrameParser {
-public:
+  public:
     // The largest body length a header may declare; a larger one is a read error, so a corrupt or hostile
     // header cannot grow the buffer without bound.
     static inline size_t maxBodyLength = 16 * 1024 * 1024;
@@ -30,11 +30,12 @@ public:
     };
     // Appends `n` bytes and hands each complete frame to `onFrame`, in order. Returns false with `error`
     // set when a header declares more than maxBodyLength; the bytes before that stay delivered.
-    bool Feed(const char* data, size_t n, const std::function<void(const Frame&)>& onFrame, std::string& error);
+    bool Feed(const char* data, size_t n, const std::function<void(const Frame&)>& onFrame,
+              std::string& error);
     void Clear() { m_buffer.clear(); }
     size_t pending() const { return m_buffer.size(); }
 
-private:
+  private:
     std::vector<char> m_buffer;
 };
 

@@ -17,13 +17,16 @@ bool NeverCached(int32_t requestEvent) {
 }
 
 // Writes a whole frame in one operation instead of asio's default 64 KiB pieces.
-size_t WholeFrame(const asio::error_code& ec, size_t) { return ec ? 0 : std::numeric_limits<int>::max(); }
+size_t WholeFrame(const asio::error_code& ec, size_t) {
+    return ec ? 0 : std::numeric_limits<int>::max();
+}
 }  // namespace
 
 // One connection attempt. Its socket, read buffer and write queue are touched only on the I/O thread once
 // the connect has started.
 struct ZivuClient::Connection {
-    explicit Connection(asio::io_context& io, uint64_t id) : socket(io), id(id), byteBuffer(kReadBufferSize) {}
+    explicit Connection(asio::io_context& io, uint64_t id)
+        : socket(io), id(id), byteBuffer(kReadBufferSize) {}
     asio::ip::tcp::socket socket;
     uint64_t id;
     std::vector<char> byteBuffer;  // the read buffer: each read asks for up to its full size
@@ -35,7 +38,9 @@ struct ZivuClient::Connection {
     bool closed = false;
 };
 
-ZivuClient* ZivuClient::app() { return g_app; }
+ZivuClient* ZivuClient::app() {
+    return g_app;
+}
 
 std::unique_ptr<ZivuClient> ZivuClient::Create() {
     if (g_app) {
@@ -52,7 +57,9 @@ ZivuClient::ZivuClient() : m_work(asio::make_work_guard(m_io)) {
     m_ioThread = std::thread([this] { m_io.run(); });
 }
 
-ZivuClient::~ZivuClient() { destroy(); }
+ZivuClient::~ZivuClient() {
+    destroy();
+}
 
 EventTarget::Method ZivuClient::FindMethod(const std::string& name) {
     static const MethodTable<ZivuClient> table{{"OnDisconnected", &ZivuClient::OnDisconnectedEvent}};
@@ -63,7 +70,9 @@ void ZivuClient::OnDisconnectedEvent(const EventArgs& args) {
     OnDisconnected(!args.empty() && args[0].is_string() ? args[0].get<std::string>() : std::string());
 }
 
-void ZivuClient::installEvents() { Event::registerOut("OnDisconnected", this, "OnDisconnected"); }
+void ZivuClient::installEvents() {
+    Event::registerOut("OnDisconnected", this, "OnDisconnected");
+}
 
 void ZivuClient::OnRegister() {
     std::lock_guard lock(m_readLock);
@@ -90,7 +99,8 @@ void ZivuClient::ConnectServer(const std::string& host, int32_t port) {
         m_connection = c;
     }
     const bool v6 = endpoint.address().is_v6();
-    Dbg::Warning(std::string("===-------ZivuClient: ConnectServer ") + (v6 ? "IPV6" : "IPV4") + " host " + host);
+    Dbg::Warning(std::string("===-------ZivuClient: ConnectServer ") + (v6 ? "IPV6" : "IPV4") + " host " +
+                 host);
     c->socket.open(v6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(), ec);
     if (!ec) {
         const timeval timeout{kSocketTimeoutMs / 1000, (kSocketTimeoutMs % 1000) * 1000};
@@ -141,15 +151,19 @@ void ZivuClient::OnRead(const std::shared_ptr<Connection>& c, const asio::error_
     std::string error = ec ? ec.message() : std::string();
     if (!ec) {
         std::lock_guard lock(m_readLock);
-        memStream.Feed(c->byteBuffer.data(), n, [&](const FrameParser::Frame& frame) {
-            if (!error.empty()) return;  // the rest of a broken read is not delivered
-            auto message = DecodeBody(frame, error);
-            if (!message) return;
-            if ((message->e == ReLogin || message->e == LoginIn_Client_1) && message->r == 1) m_isEnterGame = true;
-            EventArgs args{message->e, message->r};
-            args.push_back(message->p ? std::move(*message->p) : Json());
-            Event::fireOut("onEventBackFromServer", std::move(args));
-        }, error);
+        memStream.Feed(
+            c->byteBuffer.data(), n,
+            [&](const FrameParser::Frame& frame) {
+                if (!error.empty()) return;  // the rest of a broken read is not delivered
+                auto message = DecodeBody(frame, error);
+                if (!message) return;
+                if ((message->e == ReLogin || message->e == LoginIn_Client_1) && message->r == 1)
+                    m_isEnterGame = true;
+                EventArgs args{message->e, message->r};
+                args.push_back(message->p ? std::move(*message->p) : Json());
+                Event::fireOut("onEventBackFromServer", std::move(args));
+            },
+            error);
     }
     if (!error.empty()) {
         Dbg::Error("=====--------- OnRead 断开连接 Error " + error);
@@ -173,8 +187,10 @@ void ZivuClient::SendClientCall(int32_t requestEvent, const std::vector<ScriptVa
     BodyError error;
     const auto body = BuildRequestBody(requestEvent, ++m_callID, arguments, error);
     if (!body) {
-        if (error.warning) Dbg::Warning(error.text);
-        else Dbg::Error(error.text);
+        if (error.warning)
+            Dbg::Warning(error.text);
+        else
+            Dbg::Error(error.text);
         return;
     }
     WriteMessage(EncodeFrame(body->dump()));
@@ -196,7 +212,8 @@ void ZivuClient::WriteMessage(std::string frame) {
     if (!c->writing) {
         // Nothing queued: try the socket at once from this thread; what it does not take goes to the I/O
         // thread. Frames stay in call order either way.
-        const ssize_t sent = ::send(c->socket.native_handle(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent =
+            ::send(c->socket.native_handle(), frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent == static_cast<ssize_t>(frame.size())) return;
         if (sent > 0) frame.erase(0, static_cast<size_t>(sent));
     }
@@ -218,21 +235,22 @@ void ZivuClient::StartWrite(const std::shared_ptr<Connection>& c) {
         }
         frame = &c->writes.front();  // stays put: only this thread pops, after the write
     }
-    asio::async_write(c->socket, asio::buffer(*frame), WholeFrame, [this, c](const asio::error_code& ec, size_t) {
-        std::lock_guard lock(c->writeLock);
-        if (ec) {
-            Dbg::Error("====------ZivuClient  OnWrite Exception >>>" + ec.message());
-            c->writes.clear();
-            c->writing = false;
-            return;
-        }
-        c->writes.pop_front();
-        if (c->writes.empty()) {
-            c->writing = false;
-            return;
-        }
-        asio::post(m_io, [this, c] { StartWrite(c); });
-    });
+    asio::async_write(c->socket, asio::buffer(*frame), WholeFrame,
+                      [this, c](const asio::error_code& ec, size_t) {
+                          std::lock_guard lock(c->writeLock);
+                          if (ec) {
+                              Dbg::Error("====------ZivuClient  OnWrite Exception >>>" + ec.message());
+                              c->writes.clear();
+                              c->writing = false;
+                              return;
+                          }
+                          c->writes.pop_front();
+                          if (c->writes.empty()) {
+                              c->writing = false;
+                              return;
+                          }
+                          asio::post(m_io, [this, c] { StartWrite(c); });
+                      });
 }
 
 // ---------------------------------------------------------------------------------------------- closing
@@ -254,12 +272,13 @@ void ZivuClient::Close() {
         c = std::move(m_connection);
         m_currentConnection.fetch_add(1);  // completions of the old connection are ignored from now on
     }
-    if (c) asio::post(m_io, [c] {
-        std::lock_guard lock(c->writeLock);
-        c->closed = true;
-        asio::error_code ignored;
-        c->socket.close(ignored);
-    });
+    if (c)
+        asio::post(m_io, [c] {
+            std::lock_guard lock(c->writeLock);
+            c->closed = true;
+            asio::error_code ignored;
+            c->socket.close(ignored);
+        });
     std::lock_guard lock(m_readLock);
     memStream.Clear();
 }

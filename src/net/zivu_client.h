@@ -47,7 +47,7 @@ enum NetEventID : int32_t {
 };
 
 class ZivuClient : public EventTarget {
-public:
+  public:
     static constexpr size_t kReadBufferSize = 1024 * 1024;
     static constexpr int kSocketTimeoutMs = 1000;
 
@@ -88,7 +88,7 @@ public:
 
     std::vector<Json> netDatas;
 
-private:
+  private:
     struct Connection;
     ZivuClient();
     void ReportStatus(bool status);
@@ -104,8 +104,8 @@ private:
     std::mutex m_connLock;                     // guards m_connection (Close may run on the I/O thread)
     std::shared_ptr<Connection> m_connection;  // completions hold their own reference
     std::atomic<uint64_t> m_currentConnection{0};
-    std::mutex m_readLock;                     // guards the receive buffer
-    FrameParser memStream;                     // the receive buffer
+    std::mutex m_readLock;  // guards the receive buffer
+    FrameParser memStream;  // the receive buffer
     std::atomic<bool> m_bConnecting{false};
     std::atomic<bool> m_isEnterGame{false};
     int32_t m_callID = 0;

@@ -10,8 +10,8 @@
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
-#include "engine/zip_entry_stream.h"
 #include "engine/file_layer.h"
+#include "engine/zip_entry_stream.h"
 
 namespace LuaFramework {
 namespace fs = std::filesystem;

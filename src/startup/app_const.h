@@ -5,7 +5,7 @@
 namespace host {
 
 class AppConst {
-public:
+  public:
     static constexpr bool ExampleMode = false;
     static constexpr bool LuaByteMode = false;
     static constexpr bool LuaBundleMode = false;
@@ -38,7 +38,7 @@ public:
 };
 
 class LuaConst {
-public:
+  public:
     static std::string luaDir();
     static std::string bindingLuaDir();
     static inline const std::string osDir = "Android";  // fixed, whatever the platform

@@ -19,7 +19,9 @@ AppFacade& AppFacade::Instance() {
     return *g_instance;
 }
 
-void AppFacade::Reset() { g_instance.reset(); }
+void AppFacade::Reset() {
+    g_instance.reset();
+}
 
 void AppFacade::SetStartUpCommand(CommandFactory factory) {
     g_startUpFactory = std::move(factory);
@@ -28,7 +30,8 @@ void AppFacade::SetStartUpCommand(CommandFactory factory) {
 
 engine::Node* AppFacade::GameManagerObject() {
     if (!m_gameManagerObject && engine::Engine::Current())
-        m_gameManagerObject = engine::Handle<engine::Node>(engine::Engine::Current()->FindNode(ManagerName::Game));
+        m_gameManagerObject =
+            engine::Handle<engine::Node>(engine::Engine::Current()->FindNode(ManagerName::Game));
     if (!m_gameManagerObject) engine::EngineLog::Error("AppFacade: no scene object named \"GameManager\"");
     return m_gameManagerObject.Get();
 }

@@ -24,13 +24,13 @@ struct NotiData {
 };
 
 class ICommand {
-public:
+  public:
     virtual ~ICommand() = default;
     virtual void Execute(const NotiData& message) = 0;
 };
 
 class AppFacade {
-public:
+  public:
     using CommandFactory = std::function<std::unique_ptr<ICommand>()>;
 
     // Created on first use; registers "StartUp" for the start-up command.
@@ -77,7 +77,7 @@ public:
     // registers it under "StartUp" when it is created (or at once, when it exists already).
     static void SetStartUpCommand(CommandFactory factory);
 
-private:
+  private:
     AppFacade();
     engine::Component* Find(const std::string& typeName) const;
     void Register(const std::string& typeName, engine::Component* component);

@@ -41,7 +41,9 @@ void GameManager::OnApplicationQuit() {
     if (onApplicationQuitCallback) onApplicationQuitCallback();
 }
 
-void GameManager::OnLowMemory() { CallLuaGlobal("OnLowMemoryWarning"); }
+void GameManager::OnLowMemory() {
+    CallLuaGlobal("OnLowMemoryWarning");
+}
 
 void GameManager::OnDestroy() {
     engine::Application::RemoveListener(m_lowMemoryListener);

@@ -11,7 +11,7 @@ using VoidDelegate = std::function<void()>;
 using VoidParamDelegate = std::function<void(bool param)>;
 
 class GameManager : public engine::Component {
-public:
+  public:
     void Awake() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
@@ -22,7 +22,7 @@ public:
     VoidDelegate onApplicationQuitCallback;
     VoidParamDelegate onApplicationPauseCallback;
 
-private:
+  private:
     int m_lowMemoryListener = 0;
 };
 

@@ -8,8 +8,14 @@
 
 namespace host {
 
-LoomManager* InstanceManager::Loom() { return AppFacade::Instance().AddManager<LoomManager>(ManagerName::Loom); }
-UrlManager* InstanceManager::Url() { return AppFacade::Instance().AddManager<UrlManager>(ManagerName::Url); }
-LuaManager* InstanceManager::Lua() { return AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua); }
+LoomManager* InstanceManager::Loom() {
+    return AppFacade::Instance().AddManager<LoomManager>(ManagerName::Loom);
+}
+UrlManager* InstanceManager::Url() {
+    return AppFacade::Instance().AddManager<UrlManager>(ManagerName::Url);
+}
+LuaManager* InstanceManager::Lua() {
+    return AppFacade::Instance().AddManager<LuaManager>(ManagerName::Lua);
+}
 
 }  // namespace host

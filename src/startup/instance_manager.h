@@ -8,7 +8,7 @@ class UrlManager;
 class LuaManager;
 
 class InstanceManager {
-public:
+  public:
     static LoomManager* Loom();
     static UrlManager* Url();
     static LuaManager* Lua();

@@ -1,12 +1,12 @@
 #include "startup/main.h"
 
+#include "assets/scene.h"
+#include "assets/startup.h"
 #include "crash/crash_reporter.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
-#include "assets/scene.h"
-#include "assets/startup.h"
 #include "engine/scene_manager.h"
 #include "luahost/call_method.h"
 #include "net/event.h"
@@ -25,7 +25,8 @@ namespace host {
 
 void Main::Awake() {
     engine::Screen::SetSleepTimeout(engine::Screen::kNeverSleep);
-    ui::ContentScaler::SetContentScaleFactor(1080, 1920, ui::ContentScaler::ScreenMatchMode::MatchWidthOrHeight);
+    ui::ContentScaler::SetContentScaleFactor(1080, 1920,
+                                             ui::ContentScaler::ScreenMatchMode::MatchWidthOrHeight);
     if (!node().GetComponent<ui::UIStage>()) node().AddComponent<ui::UIStage>();  // drives the UI's frame
     ExUIPackage::ClearAllData();
     Runloop::Instance();
@@ -42,19 +43,25 @@ void Main::GameStartUp() {
     ExUIPackage::InitUiToolkit();
     engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
     TipCenter::Instance().InitTips();
-    const bool isSplash = engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
+    const bool isSplash =
+        engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
     if (!_startUpViewGO) _startUpViewGO = engine().CreateNode("StartUpViewGO");
     auto* view = _startUpViewGO->GetComponent<HealthTipsView>();
     if (!view) view = _startUpViewGO->AddComponent<HealthTipsView>();
     engine::Handle<Main> self(this);
-    view->StartHealth([self] { if (self) self->_bhealthTips = true; }, isSplash);
+    view->StartHealth(
+        [self] {
+            if (self) self->_bhealthTips = true;
+        },
+        isSplash);
     StartRoutine(Delay(isSplash ? kDelayWithSplash : kDelayWithoutSplash, [this] { Continue(); }));
 }
 
 void Main::onSceneInitFinish(int mapID) {
     if (mapID != 2) return;
     CallMethod("GlobalFunc", "ShowWnd", "WndBattleMain");
-    if (auto* levels = AppFacade::Instance().AddManager<LevelManager>(ManagerName::Level)) levels->UnDoLoading();
+    if (auto* levels = AppFacade::Instance().AddManager<LevelManager>(ManagerName::Level))
+        levels->UnDoLoading();
 }
 
 engine::Routine Main::Delay(double seconds, std::function<void()> continuation) {
@@ -82,7 +89,8 @@ engine::Routine Main::LoadLoginScene() {
     auto load = Strata::Scene::LoadAsync(std::string("Assets/Scenes/ScLogin") + engine::kSceneExtension,
                                          [self](Strata::Scene&) {
                                              if (!self) return;
-                                             if (self->_startUpViewGO) self->engine().Destroy(self->_startUpViewGO.Get());
+                                             if (self->_startUpViewGO)
+                                                 self->engine().Destroy(self->_startUpViewGO.Get());
                                              self->_startUpViewGO.Reset();
                                          });
     co_await load;

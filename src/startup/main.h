@@ -11,7 +11,7 @@
 namespace host {
 
 class Main : public engine::Component {
-public:
+  public:
     static constexpr double kDelayWithSplash = 3.0;
     static constexpr double kDelayWithoutSplash = 1.5;
     // Crash-report application id: a setting of 10 lower-case hexadecimal characters.
@@ -32,7 +32,7 @@ public:
     float _healthTipsShowTime = 3;
     bool _bhealthTips = false;
 
-private:
+  private:
     engine::Routine Delay(double seconds, std::function<void()> continuation);
     engine::Routine Configure();
     engine::Routine LoadLoginScene();

@@ -15,10 +15,13 @@
 namespace host {
 
 const std::vector<std::string>& StartUpCommand::ManagerOrder() {
-    static const std::vector<std::string> order = {
-        "LevelManager", "Url",      "LuaManager", "SoundManager",        "TimeManager", "NetworkManager",
-        "ResourceManager", "ThreadManager", "ObjectPoolManager", "GameManager", "BattleObjectManager",
-        "AlarmClock",   "DebugManager"};
+    static const std::vector<std::string> order = {"LevelManager",        "Url",
+                                                   "LuaManager",          "SoundManager",
+                                                   "TimeManager",         "NetworkManager",
+                                                   "ResourceManager",     "ThreadManager",
+                                                   "ObjectPoolManager",   "GameManager",
+                                                   "BattleObjectManager", "AlarmClock",
+                                                   "DebugManager"};
     return order;
 }
 

@@ -8,7 +8,7 @@
 namespace host {
 
 class StartUpCommand : public ICommand {
-public:
+  public:
     // The thirteen registry names, in the order they are added.
     static const std::vector<std::string>& ManagerOrder();
     void Execute(const NotiData& message) override;
@@ -16,7 +16,7 @@ public:
 
 // The framework's socket command, registered under "DispatchMessage".
 class SocketCommand : public ICommand {
-public:
+  public:
     void Execute(const NotiData&) override {}
 };
 

@@ -5,10 +5,13 @@
 namespace host {
 
 std::string StrataInfo::GetVersion() {
-    if (!Strata::Versions::Manifests.empty()) return std::to_string(Strata::Versions::Manifests.back()->version);
+    if (!Strata::Versions::Manifests.empty())
+        return std::to_string(Strata::Versions::Manifests.back()->version);
     return Strata::Versions::ManifestsVersion();
 }
 
-std::string StrataInfo::GetDownloadURL() { return Strata::Versions::DownloadURL; }
+std::string StrataInfo::GetDownloadURL() {
+    return Strata::Versions::DownloadURL;
+}
 
 }  // namespace host

@@ -5,7 +5,7 @@
 namespace host {
 
 class StrataInfo {
-public:
+  public:
     // The version of the last loaded manifest as decimal text, else the registry's manifests version.
     static std::string GetVersion();
     // The current download address (set from the web service's "updateUrl").

@@ -26,7 +26,8 @@ bool ReadConfig(const std::string& text, ServerConfig& out) {
 // First number of "N_N_N_N"; false when the key does not start with a decimal number.
 bool FirstNumber(const std::string& gameKey, long& out) {
     const std::string first = gameKey.substr(0, gameKey.find('_'));
-    if (first.empty() || first.size() > 9 || first.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (first.empty() || first.size() > 9 || first.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     out = std::stol(first);
     return true;
 }
@@ -34,8 +35,8 @@ bool FirstNumber(const std::string& gameKey, long& out) {
 }  // namespace
 
 void UrlManager::OnInitUrl() {
-    const std::string path =
-        engine::FileLayer::Join(engine::Application::streamingAssetsPath(), ResManager::PathConst::GAME_CONFIG_FILE_NAME);
+    const std::string path = engine::FileLayer::Join(engine::Application::streamingAssetsPath(),
+                                                     ResManager::PathConst::GAME_CONFIG_FILE_NAME);
     const std::string overridePath = engine::FileLayer::Join(engine::Application::persistentDataPath(),
                                                              ResManager::PathConst::GAME_CONFIG_FILE_NAME_EX);
     engine::EngineLog::Warning("===--- GameConfig Path = " + path);
@@ -50,12 +51,16 @@ void UrlManager::OnInitUrl() {
         if (ReadConfig(text, m_serverConfig))
             engine::EngineLog::Log("jsonStr  " + text + ",usePos=" + usePos);
         else
-            engine::EngineLog::Error(std::string("UrlManager: ") + usePos + " is not a JSON object of strings; using the defaults");
+            engine::EngineLog::Error(std::string("UrlManager: ") + usePos +
+                                     " is not a JSON object of strings; using the defaults");
     }
     long first = 0;
     isOutPackage = false;
-    if (FirstNumber(m_serverConfig.gameKey, first)) isOutPackage = first > 100;
-    else engine::EngineLog::Error("UrlManager: gameKey \"" + m_serverConfig.gameKey + "\" does not start with a number");
+    if (FirstNumber(m_serverConfig.gameKey, first))
+        isOutPackage = first > 100;
+    else
+        engine::EngineLog::Error("UrlManager: gameKey \"" + m_serverConfig.gameKey +
+                                 "\" does not start with a number");
 }
 
 void UrlManager::ParseServerJson(const nlohmann::ordered_json& jsonData) {
@@ -72,6 +77,8 @@ std::string UrlManager::GetServerData(const std::string& key) const {
 }
 
 // The stored "isss" does not change the answer: the review switch stays off.
-bool UrlManager::isReview() const { return AppConst::MajiaMode(); }
+bool UrlManager::isReview() const {
+    return AppConst::MajiaMode();
+}
 
 }  // namespace host

@@ -13,7 +13,7 @@
 namespace host {
 
 class UrlManager : public engine::Component {
-public:
+  public:
     void Awake() override { OnInitUrl(); }
 
     void OnInitUrl();
@@ -27,7 +27,9 @@ public:
     std::string GetGameKey() const { return m_serverConfig.gameKey; }
     std::string GetSource() const { return m_serverConfig.source; }
     bool IsOutPackage() const { return isOutPackage; }
-    std::string GetUpdateUrl(bool bSecondUrl) const { return GetServerData(bSecondUrl ? "updateUrl2" : "updateUrl"); }
+    std::string GetUpdateUrl(bool bSecondUrl) const {
+        return GetServerData(bSecondUrl ? "updateUrl2" : "updateUrl");
+    }
     std::string GetForceUpdateUrl() const { return GetServerData("force_update_url"); }
     std::string GetLangUpdateUrl() const { return GetServerData("languageUrl"); }
     bool isReview() const;
@@ -39,7 +41,7 @@ public:
     ServerConfig m_serverConfig;
     bool isOutPackage = false;
 
-private:
+  private:
     std::map<std::string, std::string> m_serverUrlDic;
 };
 

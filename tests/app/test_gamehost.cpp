@@ -28,18 +28,21 @@ Result RunGamehost(const std::string& args) {
 }
 
 void WritePackage(const TempDir& dir, const std::string& bootScene) {
-    dir.Write("app/app.json", R"({"productName": "t", "scenes": ["scenes/Boot.scene", "scenes/ScLogin.scene"]})");
+    dir.Write("app/app.json",
+              R"({"productName": "t", "scenes": ["scenes/Boot.scene", "scenes/ScLogin.scene"]})");
     dir.Write("app/scenes/Boot.scene", bootScene);
     dir.Write("app/scenes/ScLogin.scene", R"({"nodes": [{"name": "LoginRoot"}]})");
 }
 
 TEST(Gamehost, RunsThePackageForTheFramesAsked) {
     TempDir dir;
-    WritePackage(dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "QLog"}, {"type": "Main"}]}]})");
+    WritePackage(
+        dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "QLog"}, {"type": "Main"}]}]})");
     const Result r = RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data/files/Log")) << r.output;
-    EXPECT_EQ(RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet").output, "");
+    EXPECT_EQ(
+        RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet").output, "");
 }
 
 TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
@@ -62,7 +65,9 @@ TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
     dir.Write("app/app.json", "{}");
-    EXPECT_NE(RunGamehost("run " + dir.str() + "/app").output.find("app.json: needs a non-empty \"scenes\" array"), std::string::npos);
+    EXPECT_NE(
+        RunGamehost("run " + dir.str() + "/app").output.find("app.json: needs a non-empty \"scenes\" array"),
+        std::string::npos);
 }
 
 TEST(Gamehost, HelpListsTheCommands) {

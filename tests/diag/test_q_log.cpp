@@ -94,7 +94,8 @@ TEST(QLog, RecordsMainAndWorkerMessagesOnceWithErrorFraming) {
     const std::string line(117, '_');
     const std::string stamp = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \t )";
     EXPECT_TRUE(std::regex_search(text, std::regex(stamp + "plain message\n")));
-    EXPECT_TRUE(std::regex_search(text, std::regex(line + "\n" + stamp + "worker failure\n\nat worker\\(\\)\n" + line + "\n")));
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(line + "\n" + stamp + "worker failure\n\nat worker\\(\\)\n" + line + "\n")));
     size_t framed = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++framed;
     EXPECT_EQ(framed, 4u);  // two errors, each framed once

@@ -125,7 +125,8 @@ TEST(Routine, NestedRoutinesIsDonePredicateAndEndOfFrame) {
     EXPECT_EQ(trace.back(), "op done");
     e.Step(0.1);
     e.Step(0.1);
-    EXPECT_EQ(trace.back(), "end of frame");  // predicate true on its third check, end of frame the same frame
+    EXPECT_EQ(trace.back(),
+              "end of frame");  // predicate true on its third check, end of frame the same frame
     EXPECT_EQ(e.routineCount(), 0u);
 }
 

@@ -19,7 +19,7 @@ struct Spinner : Component {
 };
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ComponentRegistry::Register<Spinner>("Spinner")
             .Field("speed", &Spinner::speed)
@@ -77,8 +77,10 @@ TEST_F(SceneTest, FaultsNameTheFileAndPosition) {
 
 TEST_F(SceneTest, UnknownComponentOrBadFieldBuildsNothing) {
     Engine e;
-    for (const char* text : {R"({"nodes": [{"name": "a"}, {"name": "b", "components": [{"type": "Nope"}]}]})",
-                             R"({"nodes": [{"name": "a", "components": [{"type": "Spinner", "fields": {"speed": "fast"}}]}]})"}) {
+    for (
+        const char* text :
+        {R"({"nodes": [{"name": "a"}, {"name": "b", "components": [{"type": "Nope"}]}]})",
+         R"({"nodes": [{"name": "a", "components": [{"type": "Spinner", "fields": {"speed": "fast"}}]}]})"}) {
         SceneDescription d;
         std::string error;
         ASSERT_TRUE(ParseScene(text, "s", d, error));
@@ -90,8 +92,9 @@ TEST_F(SceneTest, UnknownComponentOrBadFieldBuildsNothing) {
 
 TEST_F(SceneTest, AsyncLoadWaitsAtActivationPointAndSingleReplacesAllButSurvivors) {
     testing_support::TempDir dir;
-    SceneManager::SetBuildScenes({dir.Write("scenes/First.scene", R"({"nodes": [{"name": "keep"}, {"name": "old"}]})"),
-                                  dir.Write("scenes/Second.scene", kScene)});
+    SceneManager::SetBuildScenes(
+        {dir.Write("scenes/First.scene", R"({"nodes": [{"name": "keep"}, {"name": "old"}]})"),
+         dir.Write("scenes/Second.scene", kScene)});
     Engine e;
     ASSERT_TRUE(SceneManager::LoadScene("First", LoadSceneMode::Single));
     e.DontDestroyOnLoad(e.FindNode("keep"));

@@ -16,7 +16,7 @@
 namespace testing_support {
 
 class RawServer {
-public:
+  public:
     RawServer() {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -55,11 +55,13 @@ public:
     // Waits (real time, bounded) until `n` bytes have arrived in all.
     bool WaitForBytes(size_t n, int timeoutMs = 3000) {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_received.size() >= n; });
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return m_received.size() >= n; });
     }
     bool WaitForClient(int timeoutMs = 3000) {
         std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_client.load() >= 0; });
+        return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return m_client.load() >= 0; });
     }
     std::string received() {
         std::lock_guard lock(m_mutex);
@@ -70,7 +72,7 @@ public:
         m_received.clear();
     }
 
-private:
+  private:
     void Loop() {
         while (!m_stop) {
             const int fd = ::accept(m_listen, nullptr, nullptr);

@@ -20,14 +20,15 @@ struct Recorder : EventTarget {
     void onB(const EventArgs&) { seen.push_back("b"); }
     void fails(const EventArgs&) { throw std::runtime_error("bad args"); }
     Method FindMethod(const std::string& name) override {
-        static const MethodTable<Recorder> table{{"onA", &Recorder::onA}, {"onB", &Recorder::onB}, {"fails", &Recorder::fails}};
+        static const MethodTable<Recorder> table{
+            {"onA", &Recorder::onA}, {"onB", &Recorder::onB}, {"fails", &Recorder::fails}};
         return table.Bind(this, name);
     }
     std::string TargetName() const override { return "Recorder"; }
 };
 
 class EventTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { Event::clear(); }
     testing_support::LogCapture log;
     Recorder r;
@@ -94,7 +95,8 @@ TEST(EventManager, DispatchesByIdAndTypeAndRemovesListeners) {
     testing_support::LogCapture log;
     EventManager& m = EventManager::Instance();
     std::vector<int> seen;
-    auto a = m.AddListener<NetMessageEvent>(101, [&](const NetMessageEvent& e) { seen.push_back(e.m_Retcode); });
+    auto a =
+        m.AddListener<NetMessageEvent>(101, [&](const NetMessageEvent& e) { seen.push_back(e.m_Retcode); });
     m.AddListener<int>(101, [&](const int&) { seen.push_back(-1); });
     NetMessageEvent e{101, 7, {}};
     m.Send(101, &e);

@@ -7,7 +7,8 @@
 namespace {
 using namespace Zivu;
 
-std::shared_ptr<ScriptTable> Table(std::vector<ScriptValue> array, std::vector<std::pair<ScriptValue, ScriptValue>> hash = {}) {
+std::shared_ptr<ScriptTable> Table(std::vector<ScriptValue> array,
+                                   std::vector<std::pair<ScriptValue, ScriptValue>> hash = {}) {
     auto t = std::make_shared<ScriptTable>();
     t->array = std::move(array);
     t->hash = std::move(hash);
@@ -22,7 +23,8 @@ TEST(RequestBody, MembersInOrderWithTheirConversions) {
     } cases[] = {
         {{"name", "abc", "count", 3.0}, R"({"e":20007,"c":7,"p":{"name":"abc","count":3}})"},
         {{}, R"({"e":20007,"c":7})"},
-        {{"a", 2.5, "b", 3.5, "c", -2.5, "i", int32_t{9}}, R"({"e":20007,"c":7,"p":{"a":2,"b":4,"c":-2,"i":9}})"},
+        {{"a", 2.5, "b", 3.5, "c", -2.5, "i", int32_t{9}},
+         R"({"e":20007,"c":7,"p":{"a":2,"b":4,"c":-2,"i":9}})"},
         {{"t", Table({1.0, "x", nested, true, ScriptValue()})},
          R"({"e":20007,"c":7,"p":{"t":[1,"x",{"a":1,"deep":{"1":5}}]}})"},
     };
@@ -79,18 +81,22 @@ TEST(WireFormat, ParserCutsMessagesAcrossAndWithinReads) {
 }
 
 TEST(WireFormat, GzipBodiesWithTrailingZerosAndOversizedLengths) {
-    std::string frame = EncodeFrame(GzipBody(std::string(R"({"e":5,"r":1,"p":[1,2]})") + std::string(4, '\0')));
+    std::string frame =
+        EncodeFrame(GzipBody(std::string(R"({"e":5,"r":1,"p":[1,2]})") + std::string(4, '\0')));
     frame[5] = 1;
     FrameParser parser;
     std::string error;
     std::optional<ServerMessage> message;
-    ASSERT_TRUE(parser.Feed(frame.data(), frame.size(), [&](const FrameParser::Frame& f) { message = DecodeBody(f, error); }, error));
+    ASSERT_TRUE(parser.Feed(
+        frame.data(), frame.size(), [&](const FrameParser::Frame& f) { message = DecodeBody(f, error); },
+        error));
     ASSERT_TRUE(message) << error;
     EXPECT_EQ(message->e, 5);
     EXPECT_EQ(message->p->dump(), "[1,2]");
 
     const char huge[] = "\xff\xff\xff\x7f\x00\x00{";
-    EXPECT_FALSE(parser.Feed(huge, 7, [](const FrameParser::Frame&) {}, error));
+    EXPECT_FALSE(parser.Feed(
+        huge, 7, [](const FrameParser::Frame&) {}, error));
     EXPECT_NE(error.find("exceeds the limit"), std::string::npos);
 
     for (const char* bad : {"not json", R"({"e":"1","r":1})", R"({"r":1})"}) {

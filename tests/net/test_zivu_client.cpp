@@ -15,9 +15,12 @@ using testing_support::RawServer;
 // Receives the client's out-events the way the network glue does, on the "main" (test) thread.
 struct Glue : EventTarget {
     std::vector<std::string> seen;
-    void onConnectStatus(const EventArgs& a) { seen.push_back(std::string("status ") + (a[0].get<bool>() ? "true" : "false")); }
+    void onConnectStatus(const EventArgs& a) {
+        seen.push_back(std::string("status ") + (a[0].get<bool>() ? "true" : "false"));
+    }
     void onEventBackFromServer(const EventArgs& a) {
-        seen.push_back(std::to_string(a[0].get<int>()) + " " + std::to_string(a[1].get<int>()) + " " + a[2].dump());
+        seen.push_back(std::to_string(a[0].get<int>()) + " " + std::to_string(a[1].get<int>()) + " " +
+                       a[2].dump());
     }
     Method FindMethod(const std::string& name) override {
         static const MethodTable<Glue> t{{"onConnectStatus", &Glue::onConnectStatus},
@@ -28,7 +31,7 @@ struct Glue : EventTarget {
 };
 
 class ZivuClientTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Event::registerOut("onConnectStatus", &glue, "onConnectStatus");
         Event::registerOut("onEventBackFromServer", &glue, "onEventBackFromServer");
@@ -83,7 +86,8 @@ TEST_F(ZivuClientTest, SendsFramesInOrderAndDeliversMessagesOfOneRead) {
     Connect();
     client->SendClientCall(20007, {"name", "abc", "count", 3.0});
     client->SendClientCall(20005, {});
-    const std::vector<std::string> expected{R"({"e":20007,"c":1,"p":{"name":"abc","count":3}})", R"({"e":20005,"c":2})"};
+    const std::vector<std::string> expected{R"({"e":20007,"c":1,"p":{"name":"abc","count":3}})",
+                                            R"({"e":20005,"c":2})"};
     ASSERT_TRUE(server.WaitForBytes(12 + expected[0].size() + expected[1].size()));
     EXPECT_EQ(Bodies(), expected);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "assets/manifest.h"
+#include "assets/updater.h"
+#include "assets/versions.h"
 #include "crash/crash_reporter.h"
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -16,13 +19,10 @@
 #include "startup/start_up_command.h"
 #include "startup/strata_info.h"
 #include "startup/url_manager.h"
-#include "assets/manifest.h"
-#include "assets/updater.h"
-#include "assets/versions.h"
-#include "ui/content_scaler.h"
-#include "ui/ui_stage.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/content_scaler.h"
+#include "ui/ui_stage.h"
 
 namespace {
 using namespace host;
@@ -32,14 +32,15 @@ struct InitFinishListener : Zivu::EventTarget {
     int fired = 0;
     void onResourceInitFinish(const Zivu::EventArgs&) { ++fired; }
     Method FindMethod(const std::string& name) override {
-        static const Zivu::MethodTable<InitFinishListener> t{{"onResourceInitFinish", &InitFinishListener::onResourceInitFinish}};
+        static const Zivu::MethodTable<InitFinishListener> t{
+            {"onResourceInitFinish", &InitFinishListener::onResourceInitFinish}};
         return t.Bind(this, name);
     }
     std::string TargetName() const override { return "listener"; }
 };
 
 class BootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Application::SetStreamingAssetsPath(dir / "assets");
         Application::SetPersistentDataPath(dir / "data");
@@ -169,7 +170,7 @@ TEST_F(BootTest, GameManagerForwardsPauseAndQuitToItsCallbacks) {
 }
 
 class UrlManagerTest : public BootTest {
-protected:
+  protected:
     UrlManager* Load(const std::string& config) {
         if (!config.empty()) dir.Write("assets/gameconfig.json", config);
         return gameManager->AddComponent<UrlManager>();
@@ -184,9 +185,9 @@ TEST_F(UrlManagerTest, ReadsTheConfigurationAndFallsBackToDefaults) {
     } cases[] = {
         {R"({"gameUrl": "http://h/", "source": "7", "gameKey": "101_2_3_4"})", "101_2_3_4", true},
         {R"({"gameKey": "100_2_3_4"})", "100_2_3_4", false},
-        {"", ServerConfig::defaultGameKey, false},                            // no file
-        {"not json", ServerConfig::defaultGameKey, false},                    // defaults, an error line
-        {R"({"gameKey": "x_2_3_4"})", "x_2_3_4", false},                      // no number: false
+        {"", ServerConfig::defaultGameKey, false},          // no file
+        {"not json", ServerConfig::defaultGameKey, false},  // defaults, an error line
+        {R"({"gameKey": "x_2_3_4"})", "x_2_3_4", false},    // no number: false
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir / "assets/gameconfig.json");

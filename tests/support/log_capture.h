@@ -10,7 +10,7 @@
 namespace testing_support {
 
 class LogCapture {
-public:
+  public:
     struct Line {
         engine::LogType type;
         std::string message;
@@ -53,7 +53,7 @@ public:
         m_lines.clear();
     }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::vector<Line> m_lines;
     int m_id = 0;

@@ -8,10 +8,11 @@
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() / ("gamehost-test-" + std::to_string(rd()) + std::to_string(rd()));
+        m_path = std::filesystem::temp_directory_path() /
+                 ("gamehost-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(m_path);
     }
     ~TempDir() {
@@ -33,7 +34,7 @@ public:
         return full.string();
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
