@@ -14,9 +14,7 @@ release: deps
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 run: release
-	rm -rf $(RELEASE_DIR)/content/minimal
-	$(RELEASE_DIR)/tools/pack/gamehost-pack build content/minimal $(RELEASE_DIR)/content/minimal
-	$(RELEASE_DIR)/src/app/gamehost run $(RELEASE_DIR)/content/minimal/app --seconds 5
+	$(RELEASE_DIR)/src/app/gamehost demo
 
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGAMEHOST_SANITIZE=ON -DGAMEHOST_TESTS=ON

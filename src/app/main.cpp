@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/demo_command.h"
 #include "app/exec_script.h"
 #include "app/run_game.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         case app::CommandLine::Command::Help: std::fputs(app::UsageText(), stdout); return 0;
         case app::CommandLine::Command::Run: return app::RunGame(commandLine->run);
         case app::CommandLine::Command::Exec: return app::ExecScript(commandLine->exec);
+        case app::CommandLine::Command::Demo: return app::RunDemo(commandLine->demo);
     }
     return 0;
 }

@@ -1,0 +1,355 @@
+#include "app/demo_command.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/run_game.h"
+#include "app/terminal_view.h"
+#include "app/wiring.h"
+#include "assets/utility.h"
+#include "build_rules.h"
+#include "content_build.h"
+#include "devserver/dev_server.h"
+#include "engine/app_package.h"
+#include "engine/engine.h"
+#include "engine/engine_log.h"
+#include "engine/scene_manager.h"
+#include "startup/app_const.h"
+#include "startup/strata_info.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> g_stop{false};
+void OnStopSignal(int) {
+    g_stop = true;
+}
+
+std::string DefaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
+    return base + "/gamehost/demo";
+}
+
+bool ReadFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+// Newest (or oldest) modification time of the files below `folder`; nothing when it holds no file.
+std::optional<fs::file_time_type> FileTimes(const fs::path& folder, bool newest) {
+    std::optional<fs::file_time_type> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const auto time = it->last_write_time(ec);
+        if (!ec && (!out || (newest ? time > *out : time < *out))) out = time;
+    }
+    return out;
+}
+
+// Builds `content` into `output` unless every output file is newer than every content file.
+bool PackContent(const fs::path& content, const fs::path& output, std::string& error) {
+    const auto contentTime = FileTimes(content, true);
+    const auto outputTime = FileTimes(output, false);
+    if (contentTime && outputTime && *outputTime > *contentTime && fs::exists(output / "app" / "app.json"))
+        return true;
+    pack::BuildOptions options;
+    options.contentFolder = content.string();
+    options.outputFolder = output.string();
+    pack::BuildResult result;
+    if (pack::BuildContent(options, result, error)) return true;
+    error = "cannot pack " + content.string() + ": " + error;
+    return false;
+}
+
+// Counts the content files the update server sent, from its request lines ("GET /PATH STATUS (RANGE)").
+class FetchCounter {
+  public:
+    FetchCounter(fs::path root, std::string manifest)
+        : m_root(std::move(root)), m_manifest(std::move(manifest)) {}
+
+    // Bundles and the bundle pack; the version file and the manifest copies are bookkeeping.
+    bool IsContent(const std::string& path) const {
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        return !name.ends_with(".version") && name != m_manifest && !name.starts_with(m_manifest + "_");
+    }
+
+    void OnRequest(const std::string& line) {
+        std::istringstream in(line);
+        std::string method, path;
+        int status = 0;
+        in >> method >> path >> status;
+        if (method != "GET" || (status != 200 && status != 206) || !IsContent(path)) return;
+        std::error_code ec;
+        const std::uint64_t size = fs::file_size(m_root / fs::path(path).relative_path(), ec);
+        if (ec) return;
+        std::lock_guard lock(m_mutex);
+        ++m_files;
+        m_bytes += status == 206 ? RangeLength(line, size) : size;
+    }
+
+    int files() const {
+        std::lock_guard lock(m_mutex);
+        return m_files;
+    }
+    std::uint64_t bytes() const {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
+    }
+
+  private:
+    // Length of "(bytes=A-B)", "(bytes=A-)" or "(bytes=-N)" within a file of `size` bytes.
+    static std::uint64_t RangeLength(const std::string& line, std::uint64_t size) {
+        unsigned long long first = 0, last = size ? size - 1 : 0, suffix = 0;
+        const size_t at = line.find("(bytes=");
+        if (at == std::string::npos) return size;
+        const char* range = line.c_str() + at + 7;
+        if (std::sscanf(range, "-%llu", &suffix) == 1) return std::min<std::uint64_t>(suffix, size);
+        const int read = std::sscanf(range, "%llu-%llu", &first, &last);
+        if (read < 1 || first >= size) return 0;
+        last = std::min<unsigned long long>(last, size - 1);
+        return last >= first ? last - first + 1 : 0;
+    }
+
+    fs::path m_root;
+    std::string m_manifest;
+    mutable std::mutex m_mutex;
+    int m_files = 0;
+    std::uint64_t m_bytes = 0;
+};
+
+// The demo content of the source tree; GAMEHOST_DEMO_CONTENT names another one (a variant for tests).
+fs::path DemoContent() {
+    const char* other = std::getenv("GAMEHOST_DEMO_CONTENT");
+    return other && *other ? fs::path(other) : fs::path(GAMEHOST_DEMO_DIR);
+}
+
+struct DemoPaths {
+    fs::path content = DemoContent();
+    fs::path data;
+    fs::path app() const { return data / "pack" / "v1" / "app"; }
+    fs::path serverRoot() const { return data / "pack" / "v2" / "Bundles"; }
+};
+
+// A loopback port free right now, so the game server's port can stand in the web answers before the
+// servers start; 0 when none could be had.
+int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// The answers name the game server by "gameServer" and "gamePort"; they get the local one.
+void PointAnswersAtGameServer(devserver::WebAnswers& answers, int port) {
+    for (devserver::WebAnswer& a : answers.answers) {
+        if (!a.answer.is_object()) continue;
+        if (a.answer.contains("gamePort")) a.answer["gamePort"] = std::to_string(port);
+        if (a.answer.contains("gameServer")) a.answer["gameServer"] = devserver::kHost;
+    }
+}
+
+bool StartServers(const DemoPaths& paths, FetchCounter& counter, std::unique_ptr<devserver::DevServer>& out,
+                  std::string& error) {
+    devserver::Options options;
+    options.root = paths.serverRoot();
+    error = devserver::LoadWebAnswers(paths.content / "server" / "web_answers.json", options.webAnswers);
+    std::string script;
+    if (error.empty() && !ReadFile(paths.content / "server" / "game_script.json", script))
+        error = "cannot read " + (paths.content / "server" / "game_script.json").string();
+    if (error.empty()) error = devserver::ParseGameScript(script, options.gameScript);
+    if (!error.empty()) return false;
+    options.gameServer = true;
+    options.gamePort = FreeLoopbackPort();
+    PointAnswersAtGameServer(options.webAnswers, options.gamePort);
+    options.log = [&counter](const std::string& line) { counter.OnRequest(line); };
+    out = std::make_unique<devserver::DevServer>(std::move(options));
+    error = out->Start();
+    return error.empty();
+}
+
+// The package's game configuration with "gameUrl" pointing at the local web service, as the override
+// "gameconfigEx.json" of the persistent data folder.
+bool WriteGameConfig(const DemoPaths& paths, const std::string& gameUrl, std::string& error) {
+    std::string text;
+    nlohmann::ordered_json config = nlohmann::ordered_json::object();
+    if (ReadFile(paths.app() / "assets" / ResManager::PathConst::GAME_CONFIG_FILE_NAME, text))
+        config = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (!config.is_object()) config = nlohmann::ordered_json::object();
+    config["gameUrl"] = gameUrl;
+    const fs::path path = paths.data / "files" / ResManager::PathConst::GAME_CONFIG_FILE_NAME_EX;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << config.dump(2) << "\n";
+    if (out.flush()) return true;
+    error = "cannot write " + path.string();
+    return false;
+}
+
+// The pictures of the package's streaming assets (loading background, logo, splash) are not part of a
+// content build; they are copied into the packed package.
+bool CopyAppAssets(const DemoPaths& paths, std::string& error) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(paths.content / "app_assets", ec)) {
+        if (!entry.is_regular_file()) continue;
+        fs::copy_file(entry.path(), paths.app() / "assets" / entry.path().filename(),
+                      fs::copy_options::update_existing, ec);
+        if (ec) break;
+    }
+    if (!ec) return true;
+    error = "cannot copy the demo's app assets: " + ec.message();
+    return false;
+}
+
+bool Prepare(const DemoPaths& paths, std::string& error) {
+    std::error_code ec;
+    for (const char* sub : {"files", "cache", "pack"}) fs::create_directories(paths.data / sub, ec);
+    if (ec) {
+        error = "cannot create the data folder " + paths.data.string() + ": " + ec.message();
+        return false;
+    }
+    return PackContent(paths.content / "v1", paths.data / "pack" / "v1", error) &&
+           PackContent(paths.content / "v2", paths.data / "pack" / "v2", error) &&
+           CopyAppAssets(paths, error);
+}
+
+// Prints how the run ended and returns the exit status: the game's own when it quit, else 0 when the
+// login screen was reached and 124 (time limit) or 1 (stopped by a signal) when not.
+int Outcome(const TerminalView& view, bool quit, double limit) {
+    const char* where = view.loginReached() ? "after" : "before";
+    if (quit && view.cancelled()) {
+        std::printf("gamehost demo: download cancelled, the game quit (status %d)\n",
+                    engine::Application::exitCode());
+    } else if (quit) {
+        std::printf("gamehost demo: the game ended %s the login screen (status %d)\n", where,
+                    engine::Application::exitCode());
+    } else if (g_stop) {
+        std::printf("gamehost demo: stopped %s the login screen\n", where);
+    } else {
+        std::printf("gamehost demo: time limit of %g s passed %s the login screen\n", limit, where);
+    }
+    if (quit) return engine::Application::exitCode();
+    if (view.loginReached()) return 0;
+    return g_stop ? 1 : kExitTimeLimit;
+}
+
+// Frames in real time at the target frame rate, until the game quits, a signal arrives or `limit` seconds
+// (when not negative) have passed. Returns the seconds run.
+double RunFrames(engine::Engine& engine, double limit) {
+    using Clock = std::chrono::steady_clock;
+    const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+    const auto frame = std::chrono::duration<double>(1.0 / fps);
+    const auto start = Clock::now();
+    auto last = start - std::chrono::duration_cast<Clock::duration>(frame);
+    for (;;) {
+        const auto now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start).count();
+        if (g_stop || engine.hasQuit() || (limit >= 0 && elapsed >= limit)) return elapsed;
+        engine.Tick(std::chrono::duration<double>(now - last).count());
+        last = now;
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frame));
+    }
+}
+
+// Runs the package's first scene with the terminal view until the login screen stands, the game quits or
+// the time runs out. Returns the exit status.
+int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter& counter) {
+    engine::AppPackage package;
+    std::string error;
+    if (!engine::AppPackage::Open(paths.app().string(), package, error)) {
+        std::fprintf(stderr, "gamehost: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    package.Install();
+    engine::Application::SetPersistentDataPath((paths.data / "files").string());
+    engine::Application::SetTemporaryCachePath((paths.data / "cache").string());
+    engine::Application::SetPlatform(engine::RuntimePlatform::Android);
+    engine::Application::SetInternetReachability(options.network);
+    RegisterAllComponents();
+    InstallLuaBindings();
+
+    engine::Engine engine;
+    if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single, &error)) {
+        std::fprintf(stderr, "gamehost: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    engine::Node* node = engine.CreateNode("TerminalView");
+    TerminalView* view = node->AddComponent<TerminalView>();
+    view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0});
+    engine.DontDestroyOnLoad(node);
+
+    const double seconds = RunFrames(engine, options.seconds);
+    const std::string before = view->versionBefore();
+    const std::string after = host::StrataInfo::GetVersion();
+    std::printf("\n");
+    const int status = Outcome(*view, engine.hasQuit(), options.seconds);
+    std::printf("content version: %s -> %s\n", before.empty() ? "?" : before.c_str(), after.c_str());
+    std::printf("fetched: %d files, %llu bytes (%s)\n", counter.files(),
+                static_cast<unsigned long long>(counter.bytes()),
+                Strata::Utility::FormatBytes(counter.bytes()).c_str());
+    std::printf("time: %.1f s\n", seconds);
+    std::printf("data folder: %s\n", paths.data.string().c_str());
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace
+
+int RunDemo(const DemoOptions& options) {
+    engine::EngineLog::SetDefaultOutput(false);
+    DemoPaths paths;
+    paths.data = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+    std::string error;
+    pack::BuildRules rules;
+    if (!Prepare(paths, error) || !pack::ReadBuildRules((paths.content / "v2").string(), rules, error)) {
+        std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    FetchCounter counter(paths.serverRoot(), rules.manifest);
+    std::unique_ptr<devserver::DevServer> server;
+    if (!StartServers(paths, counter, server, error) ||
+        !WriteGameConfig(paths, server->BaseUrl() + "/", error)) {
+        std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    std::printf("gamehost demo: web service and update server on %s, game server on port %d\n",
+                server->BaseUrl().c_str(), server->GamePort());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    const int status = Play(options, paths, counter);
+    server->Stop();
+    return status;
+}
+
+}  // namespace app
