@@ -22,10 +22,14 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 bool ParseNetwork(const std::string& name, engine::NetworkReachability& out) {
     using R = engine::NetworkReachability;
-    if (name == "wifi") out = R::ReachableViaLocalAreaNetwork;
-    else if (name == "carrier") out = R::ReachableViaCarrierDataNetwork;
-    else if (name == "none") out = R::NotReachable;
-    else return false;
+    if (name == "wifi")
+        out = R::ReachableViaLocalAreaNetwork;
+    else if (name == "carrier")
+        out = R::ReachableViaCarrierDataNetwork;
+    else if (name == "none")
+        out = R::NotReachable;
+    else
+        return false;
     return true;
 }
 
@@ -181,7 +185,8 @@ const char* UsageText() {
            "    --data DIR                  writable data folder (default: ~/.local/share/gamehost/PRODUCT)\n"
            "    --platform NAME             android (default), ios, windows, webgl, editor\n"
            "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
-           "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game quits)\n"
+           "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game "
+           "quits)\n"
            "    --quiet                     do not echo the engine log to stderr\n"
            "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
            "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool frame\n"
@@ -198,7 +203,8 @@ const char* UsageText() {
            "\n"
            "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
            "demo: 0 when the login screen showed, the game's exit status when it quit, 124 when the time\n"
-           "limit passed; exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
+           "limit passed; exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command "
+           "line or an\n"
            "unreadable script, 124 when the time limit passed\n";
 }
 

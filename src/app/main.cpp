@@ -17,10 +17,15 @@ int main(int argc, char** argv) {
         return app::kExitBadInput;
     }
     switch (commandLine->command) {
-        case app::CommandLine::Command::Help: std::fputs(app::UsageText(), stdout); return 0;
-        case app::CommandLine::Command::Run: return app::RunGame(commandLine->run);
-        case app::CommandLine::Command::Exec: return app::ExecScript(commandLine->exec);
-        case app::CommandLine::Command::Demo: return app::RunDemo(commandLine->demo);
+        case app::CommandLine::Command::Help:
+            std::fputs(app::UsageText(), stdout);
+            return 0;
+        case app::CommandLine::Command::Run:
+            return app::RunGame(commandLine->run);
+        case app::CommandLine::Command::Exec:
+            return app::ExecScript(commandLine->exec);
+        case app::CommandLine::Command::Demo:
+            return app::RunDemo(commandLine->demo);
     }
     return 0;
 }

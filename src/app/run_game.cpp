@@ -18,7 +18,9 @@ namespace app {
 namespace {
 
 std::atomic<bool> g_quitSignal{false};
-void OnQuitSignal(int) { g_quitSignal = true; }
+void OnQuitSignal(int) {
+    g_quitSignal = true;
+}
 
 std::string DefaultDataDir(const std::string& product) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -30,10 +32,12 @@ std::string DefaultDataDir(const std::string& product) {
 // Echoes the engine log to stderr, whatever the game does with the engine's default output.
 int EchoLog() {
     static std::mutex mutex;
-    return engine::EngineLog::AddThreadedListener([](engine::LogType type, std::string_view message, std::string_view) {
-        std::lock_guard lock(mutex);
-        std::fprintf(stderr, "[%s] %.*s\n", engine::LogTypeName(type), static_cast<int>(message.size()), message.data());
-    });
+    return engine::EngineLog::AddThreadedListener(
+        [](engine::LogType type, std::string_view message, std::string_view) {
+            std::lock_guard lock(mutex);
+            std::fprintf(stderr, "[%s] %.*s\n", engine::LogTypeName(type), static_cast<int>(message.size()),
+                         message.data());
+        });
 }
 
 }  // namespace
@@ -51,7 +55,8 @@ int RunGame(const RunOptions& options) {
     std::filesystem::create_directories(data + "/files", ec);
     std::filesystem::create_directories(data + "/cache", ec);
     if (ec) {
-        std::fprintf(stderr, "gamehost: cannot create the data folder %s: %s\n", data.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "gamehost: cannot create the data folder %s: %s\n", data.c_str(),
+                     ec.message().c_str());
         return kExitBadInput;
     }
     package.Install();
