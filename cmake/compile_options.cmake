@@ -1,5 +1,9 @@
 # Warnings are errors everywhere in our own code.
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12's -Wrestrict misfires inside std::string concatenation at -O2 (GCC bug 105329): not ours to fix.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(GAMEHOST_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
