@@ -1,4 +1,5 @@
 #include "startup/level_manager.h"
+#include "startup/lua_bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -40,26 +41,6 @@ const char* kLoadingJson = R"({
   ]
 })";
 
-// The scripts' view of the scene switcher (the lines the start-up bindings carry).
-void BindLevelManager(lua::State& state) {
-    lua::Class<LevelManager>(state, "", "LevelManager")
-        .Base<engine::Component>()
-        .Method("LoadLevel", &LevelManager::LoadLevel)
-        .Method("preLoadLoadingUiObj", &LevelManager::preLoadLoadingUiObj)
-        .Method("AddLevel", &LevelManager::AddLevel)
-        .Method("GetSceneName", &LevelManager::GetSceneName)
-        .Method("SetToProgress", &LevelManager::SetToProgress)
-        .Method("SceneLoadSuccessNotify", &LevelManager::SceneLoadSuccessNotify)
-        .Method("DoLuaString", &LevelManager::DoLuaString)
-        .Method("UnDoLoading", &LevelManager::UnDoLoading)
-        .Method("UnDoLoadingHandler", &LevelManager::UnDoLoadingHandler)
-        .Method("RemoveLoadUi", &LevelManager::RemoveLoadUi)
-        .Field("currentMapID", &LevelManager::currentMapID)
-        .Field("_switchCount", &LevelManager::_switchCount)
-        .Field("toPercent", &LevelManager::toPercent)
-        .Field("m_tempo", &LevelManager::m_tempo);
-}
-
 // The asset system and the UI toolkit on an engine with a manual clock; the five scenes of the scene
 // table in the application's scene list; the loading-screen package served from memory; a Lua manager
 // with the switcher bound, all on a "GameManager" object that survives scene loads.
@@ -81,7 +62,7 @@ class LevelManagerTest : public ::testing::Test {
         AppFacade::Reset();
         gameManager = app.engine.CreateNode("GameManager");
         app.engine.DontDestroyOnLoad(gameManager);
-        host::LuaManager::SetBindingRegistrar(BindLevelManager);
+        host::LuaManager::SetBindingRegistrar(host::RegisterStartupBindings);
         lua = AppFacade::Instance().AddManager<host::LuaManager>(host::ManagerName::Lua);
         levels = AppFacade::Instance().AddManager<LevelManager>(host::ManagerName::Level);
         lua->DoString("function setLevels(l) levels = l end");
