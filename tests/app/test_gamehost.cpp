@@ -7,24 +7,16 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 using testing_support::TempDir;
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = testing_support::CommandResult;
 
 Result RunGamehost(const std::string& args) {
-    const std::string command = std::string(GAMEHOST_EXE) + " " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+    return testing_support::RunCommand(std::string(GAMEHOST_EXE) + " " + args + " 2>&1");
 }
 
 void WritePackage(const TempDir& dir, const std::string& bootScene) {

@@ -1,7 +1,6 @@
 // `gamehost demo` run as a child process with a fresh data folder: the update from content version 1 to 2
 // through the local servers, a second run that finds everything current, and the size prompt answered.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,29 +10,20 @@
 #include <regex>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string output;
-};
+using Result = testing_support::CommandResult;
 
 // Runs `gamehost demo ARGS` with no terminal on stdin and returns its exit status and stdout.
 Result RunDemo(const std::string& args, const std::string& content = "") {
     const std::string env = content.empty() ? "" : "GAMEHOST_DEMO_CONTENT='" + content + "' ";
     const std::string command = env + GAMEHOST_EXE + " demo " + args + " </dev/null 2>/dev/null";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return testing_support::RunCommand(command);
 }
 
 // The demo content is written alongside; name the first piece that is not there yet.

@@ -6,23 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string output;
-};
+using Result = testing_support::CommandResult;
 
 Result Exec(const std::string& args) {
-    const std::string command = std::string(GAMEHOST_EXE) + " exec " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+    return testing_support::RunCommand(std::string(GAMEHOST_EXE) + " exec " + args + " 2>&1");
 }
 
 TEST(GamehostExec, TheScriptDecidesTheExitStatusAfterFramesRan) {
