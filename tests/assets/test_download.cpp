@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
@@ -54,21 +55,7 @@ bool WaitFor(const std::function<bool()>& condition,
     return true;
 }
 
-// Holds responses until the test opens it.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void Open() {
-        std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return open; });
-    }
-};
+using testing_support::Gate;
 
 // An HTTP server on 127.0.0.1, port 0, that records the Range header of every request by path.
 struct LoopbackServer {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "engine/file_layer.h"
+#include "support/gate.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
 
@@ -19,21 +20,7 @@ namespace {
 using namespace engine;
 using testing_support::TempDir;
 
-// Blocks a response half-way until the test opens it.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void Open() {
-        std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return open; });
-    }
-};
+using testing_support::Gate;
 
 // An HTTP server on 127.0.0.1 and a port of the system's choosing, run on its own thread.
 struct LoopbackServer {

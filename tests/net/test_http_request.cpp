@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/main_thread.h"
 #include "startup/app_facade.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
@@ -29,21 +30,7 @@ namespace {
 using namespace host;
 using testing_support::TempDir;
 
-// Holds a server handler until the test opens it (bounded, so a failing test cannot hang the server).
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-    void Open() {
-        std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
-    }
-};
+using testing_support::Gate;
 
 // An HTTP(S) server on 127.0.0.1 and a port of the system's choosing, run on its own thread.
 struct LoopbackServer {
