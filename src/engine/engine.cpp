@@ -71,10 +71,12 @@ int Engine::BeginScene() {
 }
 
 void Engine::DestroyScene(int scene) {
-    std::vector<Node*> doomed;
+    // Handles, not pointers: an OnDestroy may destroy another root of the scene at once.
+    std::vector<Handle<Node>> doomed;
     for (const auto& n : m_roots)
-        if (n->m_scene == scene) doomed.push_back(n.get());
-    for (Node* n : doomed) DestroyNodeNow(n);
+        if (n->m_scene == scene) doomed.emplace_back(n.get());
+    for (auto& n : doomed)
+        if (Node* node = n.Get()) DestroyNodeNow(node);
 }
 
 // ---------------------------------------------------------------------------------------- destruction
@@ -117,18 +119,19 @@ void Engine::DestroyNodeNow(Node* node) {
     if (node->IsDestroyed() || node->m_destroying) return;
     node->m_destroying = true;
     Handle<Node> alive(node);
-    // Components first (their OnDestroy may still look at children), then the children.
-    std::vector<Component*> components;
-    for (const auto& c : node->m_components) components.push_back(c.get());
-    for (Component* c : components) {
+    // Components first (their OnDestroy may still look at children), then the children. Handles, not
+    // pointers: an OnDestroy may destroy a sibling component or node at once.
+    std::vector<Handle<Component>> components;
+    for (const auto& c : node->m_components) components.emplace_back(c.get());
+    for (auto& c : components) {
         if (!alive) return;
-        DestroyComponentNow(c);
+        if (Component* component = c.Get()) DestroyComponentNow(component);
     }
-    std::vector<Node*> children;
-    for (const auto& child : node->m_children) children.push_back(child.get());
-    for (Node* child : children) {
+    std::vector<Handle<Node>> children;
+    for (const auto& child : node->m_children) children.emplace_back(child.get());
+    for (auto& child : children) {
         if (!alive) return;
-        DestroyNodeNow(child);
+        if (Node* n = child.Get()) DestroyNodeNow(n);
     }
     if (!alive) return;
     node->ClearHandles();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace {
@@ -86,6 +88,44 @@ TEST(Node, DestroyImmediateAndReentrantDestroyFromOnDestroy) {
     e.DestroyImmediate(n);
     EXPECT_FALSE(h);
     EXPECT_EQ(count, 1);
+    e.Step(0.1);
+}
+
+// An OnDestroy that destroys a sibling component or node at once must not leave the outer destruction
+// walking freed objects (the sanitizer build catches a use after free here).
+TEST(Node, OnDestroyMayDestroySiblingsImmediately) {
+    struct DestroysTarget : Component {
+        Handle<Object> target;
+        void OnDestroy() override {
+            Object* o = target.Get();
+            if (auto* n = dynamic_cast<Node*>(o))
+                engine().DestroyImmediate(n);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                engine().DestroyImmediate(c);
+        }
+    };
+    std::vector<std::string> trace;
+    Engine e;
+    Node* parent = e.CreateNode("parent");
+    auto* first = parent->AddComponent<DestroysTarget>();
+    first->target = Handle<Object>(parent->AddComponent<Recorder>(&trace));
+
+    Node* a = e.CreateNode("a", parent);
+    Node* b = e.CreateNode("b", parent);
+    b->AddComponent<Recorder>(&trace);
+    a->AddComponent<DestroysTarget>()->target = Handle<Object>(b);
+
+    Node* rootA = e.CreateNode("rootA");
+    Node* rootB = e.CreateNode("rootB");
+    rootA->AddComponent<DestroysTarget>()->target = Handle<Object>(rootB);
+
+    Handle<Node> watched(parent), watchedRootB(rootB);
+    e.DestroyImmediate(parent);
+    EXPECT_FALSE(watched);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "OnDestroy"), 2);
+
+    e.DestroyScene(rootA->sceneHandle());
+    EXPECT_FALSE(watchedRootB);
     e.Step(0.1);
 }
 
