@@ -199,6 +199,7 @@ void BindGlue(lua::State& state) {
         .Method("initZivuClient", &ZivuMain::initZivuClient);
     lua::Class<clientZivuApp>(state, "", "clientZivuApp")
         .Base<ZivuMain>()
+        .StaticProperty("Instance", [] { return clientZivuApp::Instance(); })
         .Method("SetNetPacketCall", &clientZivuApp::SetNetPacketCall)
         .Method("RemoveNetPacketCall", &clientZivuApp::RemoveNetPacketCall)
         .Method("SetConnectStateCall", &clientZivuApp::SetConnectStateCall)

@@ -1,7 +1,8 @@
 #pragma once
-// The networking classes for the scripts: Zivu.ZivuClient, Zivu.ZivuMain, clientZivuApp, HttpData,
-// HTTPRequest, HTTPResponse, the JSON null sentinel Zivu.null, and the accessor GetNetManager with the
-// class LuaFramework.NetworkManager. docs/lua-payloads.md tells how values cross between Lua and JSON.
+// The networking classes for the scripts: Zivu.ZivuClient, Zivu.ZivuMain, clientZivuApp (the glue
+// component itself is clientZivuApp.Instance), HttpData, HTTPRequest, HTTPResponse, the JSON null sentinel
+// Zivu.null, and the accessor GetNetManager with the class LuaFramework.NetworkManager.
+// docs/lua-payloads.md tells how values cross between Lua and JSON.
 namespace lua {
 class State;
 }

@@ -44,6 +44,8 @@ void RegisterNetComponents() {
 namespace host {
 namespace {
 
+engine::Handle<clientZivuApp> g_instance;  // reads empty once that component is destroyed
+
 // Replaces an installed function, releasing the old one first.
 void Install(lua::Function& slot, lua::Function luaFunction) {
     if (slot.valid()) slot.Release();
@@ -67,6 +69,15 @@ int32_t BundleMemberId(const std::string& name) {
 
 }  // namespace
 
+clientZivuApp* clientZivuApp::Instance() {
+    return g_instance.Get();
+}
+
+void clientZivuApp::Awake() {
+    ZivuMain::Awake();
+    if (!g_instance) g_instance = this;
+}
+
 void clientZivuApp::Start() {
     Zivu::Dbg::Warning("===--- 222 clientapp::start()");
     Zivu::Event::registerIn("onResourceInitFinish", this, "onResourceInitFinish");
@@ -77,6 +88,7 @@ void clientZivuApp::Start() {
 
 // The queue keeps raw targets: a destroyed component must leave it before its memory goes.
 void clientZivuApp::OnDestroy() {
+    if (g_instance.Get() == this) g_instance.Reset();
     Zivu::Event::deregisterIn(this);
     Zivu::Event::deregisterOut(this);
     ZivuMain::OnDestroy();

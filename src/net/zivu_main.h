@@ -11,6 +11,8 @@
 // bundle (event 9998 with return code 1) is split into one server event per member. Every server event
 // also goes to EventManager's listeners. An installed function stays until replaced or removed; Set...
 // releases the function it replaces. A function from a closed or restarted Lua state is skipped.
+// clientZivuApp::Instance() is how the scripts reach the component to install their functions: the first
+// one that awoke, while it lives (nullptr otherwise; a second one is never the instance).
 //
 // Main thread only.
 #include <cstdint>
@@ -47,6 +49,9 @@ namespace host {
 
 class clientZivuApp : public Zivu::ZivuMain, public Zivu::EventTarget {
   public:
+    static clientZivuApp* Instance();
+
+    void Awake() override;
     void Start() override;
     void OnDestroy() override;
 

@@ -125,6 +125,45 @@ TEST_F(NetBindingsTest, RoundTripFromLua) {
            for _, m in ipairs(packets) do assert(m.e ~= 9998) end)");
 }
 
+// Scripts reach the glue through clientZivuApp.Instance. The functions installed that way replace the
+// fixture's and hear a reply, a push that closes the connection, and the disconnection notice once.
+TEST_F(NetBindingsTest, FunctionsInstalledThroughInstanceHearAPushAndTheDisconnectionOnce) {
+    server = std::make_unique<devserver::GameServer>(script);
+    ASSERT_EQ(server->Start(0), "");
+    Event::fireIn("onResourceInitFinish");
+    engine.Step(0);
+    Lua(R"(heard = {}
+           local app = clientZivuApp.Instance
+           app:SetConnectStateCall(function(ok) heard[#heard + 1] = {status = ok} end)
+           app:SetNetPacketCall(function(e, r, p) heard[#heard + 1] = {e = e, r = r, p = p} end)
+           client = Zivu.ZivuClient.app
+           client:ConnectServer('127.0.0.1', )" +
+        std::to_string(server->Port()) + ")");
+    ASSERT_TRUE(StepUntil([&] { return Count("heard") == 1; }));
+    // A round trip first, so the server holds the session that the push goes to.
+    Lua("assert(heard[1].status == true) client:SendClientCall(20004, 'hero', 'Aster')");
+    ASSERT_TRUE(StepUntil([&] { return Count("heard") == 2; }));
+
+    devserver::ScriptedMessage push;
+    push.e = 20100;
+    push.p = nlohmann::ordered_json{{"notice", "ready"}};
+    push.close = true;
+    ASSERT_EQ(server->Push(push), "");
+    ASSERT_TRUE(StepUntil([&] { return Count("heard") == 4; }));
+    Lua(R"(assert(heard[2].e == 20004 and heard[2].p.hero == 'Aster')
+           assert(heard[3].e == 20100 and heard[3].r == 1 and heard[3].p.notice == 'ready')
+           local m = heard[4]
+           assert(m.e == -1 and m.r == 1 and next(m.p) == nil)
+           client:OnDisconnected('lost again')
+           client:Close())");
+    for (int i = 0; i < 5; ++i) engine.Step(0);
+    EXPECT_EQ(Count("heard"), 4u);
+    EXPECT_EQ(Count("packets") + Count("status"), 0u);
+
+    engine.DestroyImmediate(&app->node());
+    Lua("assert(clientZivuApp.Instance == nil)");
+}
+
 TEST_F(NetBindingsTest, ArgumentsTheClientRefusesAreNotSent) {
     StartServerAndConnect();
     Lua(R"(client:SendClientCall(20000, 'flag', true)

@@ -89,6 +89,22 @@ TEST_F(ZivuMainTest, IsARegisteredComponentThatSurvivesSceneLoads) {
     EXPECT_TRUE(Event::hasRegisterOut("onWindEventToLua"));
 }
 
+TEST_F(ZivuMainTest, InstanceIsTheFirstComponentThatAwokeWhileItLives) {
+    EXPECT_EQ(host::clientZivuApp::Instance(), app);
+    engine::Node* second = engine.CreateNode("Net2");
+    second->AddComponent<host::clientZivuApp>();
+    EXPECT_EQ(host::clientZivuApp::Instance(), app);
+
+    engine.Destroy(node);  // takes effect at the end of the frame
+    EXPECT_EQ(host::clientZivuApp::Instance(), app);
+    engine.Step(0.02);
+    EXPECT_EQ(host::clientZivuApp::Instance(), nullptr);
+
+    engine.DestroyImmediate(second);
+    auto* next = engine.CreateNode("Net3")->AddComponent<host::clientZivuApp>();
+    EXPECT_EQ(host::clientZivuApp::Instance(), next);
+}
+
 TEST_F(ZivuMainTest, EventsFiredOnAnotherThreadArriveTheNextFrameInOrder) {
     std::thread io([] {
         FireServerEvent(101, 1, R"({"a":1})");
