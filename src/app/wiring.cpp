@@ -14,6 +14,7 @@
 #include "startup/components.h"
 #include "startup/lua_bindings.h"
 #include "startup/start_up_command.h"
+#include "ui/lua_bindings.h"
 
 namespace app {
 
@@ -34,6 +35,7 @@ void RegisterAllLuaBindings(lua::State& state) {
     ResManager::RegisterResourceBindings(state);
     Zivu::RegisterNetBindings(state);
     Kvo::RegisterSdkBindings(state);
+    ui::RegisterUiBindings(state);
 }
 
 void InstallLuaBindings() {

@@ -1,6 +1,6 @@
-// Lua bindings of the resource front-end. The loads that return scene objects and engine objects call
-// the C++ API (engine objects travel as handles and read nil once destroyed). The ones that return
-// assets and instantiations forward to small Lua functions over Strata.Asset and
+// Lua bindings of the resource front-end and the UI package manager. The loads that return scene objects and
+// engine objects call the C++ API (engine objects travel as handles and read nil once destroyed). The ones
+// that return assets and instantiations forward to small Lua functions over Strata.Asset and
 // Strata.InstantiateObject, whose bindings keep a share of each object for as long as Lua holds it.
 #include "resources/lua_bindings.h"
 
@@ -15,6 +15,7 @@
 #include "lua/class_binder.h"
 #include "lua/state.h"
 #include "resources/resource_mgr_ex.h"
+#include "resources/ui_package_manager.h"
 
 namespace ResManager {
 namespace {
@@ -63,9 +64,30 @@ AssetFunctions LoadAssetFunctions(lua::State& state) {
     return functions;
 }
 
+// ExUIPackage: a global table of class-wide operations.
+void BindUiPackageManager(lua::State& state) {
+    using host::ExUIPackage;
+    lua::Class<ExUIPackage>(state, "", "ExUIPackage")
+        .Static("LazyInitData", &ExUIPackage::LazyInitData)
+        .Static("InitUiToolkit", &ExUIPackage::InitUiToolkit)
+        .Static("ReloadFguiFont", &ExUIPackage::ReloadFguiFont)
+        .Static("LoadPackage", &ExUIPackage::LoadPackage)
+        .Static("UnloadPackage",
+                [](const std::string& pkgName) { ExUIPackage::UnloadPackage(pkgName, false); })
+        .Static("UnloadPackage", &ExUIPackage::UnloadPackage)
+        .Static("StopCheckUnused", &ExUIPackage::StopCheckUnused)
+        .Static("ClearAllData", &ExUIPackage::ClearAllData)
+        .Static("ClearIds", &ExUIPackage::ClearIds)
+        .Static("ClearDatas", &ExUIPackage::ClearDatas)
+        .Static("Clearloaders", &ExUIPackage::Clearloaders)
+        .Static("CreateExtensionUrl", &ExUIPackage::CreateExtensionUrl)
+        .Static("LogLoadedPackage", &ExUIPackage::LogLoadedPackage);
+}
+
 }  // namespace
 
 void RegisterResourceBindings(lua::State& state) {
+    BindUiPackageManager(state);
     const AssetFunctions f = LoadAssetFunctions(state);
     lua::Class<ResourceMgrEx>(state, "ResManager", "ResourceMgrEx")
         .Base<engine::Component>()

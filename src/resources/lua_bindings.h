@@ -1,5 +1,6 @@
 #pragma once
-// The resource front-end for the scripts: ResManager.ResourceMgrEx.
+// The resource front-end and the UI package manager for the scripts: ResManager.ResourceMgrEx and the
+// global table ExUIPackage.
 namespace lua {
 class State;
 }
