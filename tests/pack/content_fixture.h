@@ -43,7 +43,8 @@ inline const char* kRules = R"({
     {"name": "data", "files": ["Assets/ResSource/Config/**", "Assets/Sound/Click.wav"]}
   ],
   "groups": {"base": ["ui/atlas", "ui/icons", "lua"], "battle": ["scenes", "lua"]},
-  "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene"}
+  "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene",
+          "streamingAssets": {"Splash.png": "LocalRes/Splash.png", "Pictures/Logo.png": "LocalRes/Logo.png"}}
 })";
 
 inline void MakeContent(const testing_support::TempDir& dir, const std::string& rules = kRules) {
@@ -60,6 +61,8 @@ inline void MakeContent(const testing_support::TempDir& dir, const std::string& 
     dir.Write("content/Assets/Sound/Click.wav", Wav());
     dir.Write("content/Boot/Boot.scene", R"({"name": "Boot", "nodes": [{"name": "Main"}]})");
     dir.Write("content/gameconfig.json", R"({"gameUrl": "http://127.0.0.1:8000/", "source": "0"})");
+    dir.Write("content/LocalRes/Splash.png", Png(4, 4));
+    dir.Write("content/LocalRes/Logo.png", Png(3, 2));
     dir.Write("content/notes.txt", "not claimed by any rule\n");
 }
 

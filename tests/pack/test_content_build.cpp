@@ -126,6 +126,31 @@ TEST_F(ContentBuildTest, BuiltInBundlesLoadFromTheZippedPackage) {
     EXPECT_EQ(m.bundles().size(), 5u);
 }
 
+// Files of the content folder that the rules name go into the package's streaming assets at their paths,
+// as they are, in the folder package and in the zipped one.
+TEST_F(ContentBuildTest, StreamingAssetsLandInThePackageAtTheirPaths) {
+    MakeContent(dir);
+    for (const char* package : {"app", "app.zip"}) {
+        const std::string out = dir / package;
+        std::vector<std::string> args = {"build", content(), out};
+        if (std::string(package) == "app.zip") args.push_back("--zip");
+        ASSERT_EQ(Pack(args).status, 0);
+        engine::AppPackage app;
+        std::string error;
+        ASSERT_TRUE(engine::AppPackage::Open(out + "/" + package, app, error)) << error;
+        for (const auto& [path, file] : {std::pair{"Splash.png", "LocalRes/Splash.png"},
+                                         std::pair{"Pictures/Logo.png", "LocalRes/Logo.png"}}) {
+            std::string packed, source;
+            ASSERT_TRUE(engine::FileLayer::ReadAll(app.PathOf(std::string("assets/") + path), packed))
+                << package << " " << path;
+            ASSERT_TRUE(engine::FileLayer::ReadAll(content() + "/" + file, source));
+            EXPECT_EQ(packed, source) << package << " " << path;
+        }
+        EXPECT_FALSE(engine::FileLayer::Exists(app.PathOf("assets/LocalRes/Splash.png"))) << package;
+        engine::FileLayer::CloseArchives();
+    }
+}
+
 // Each broken content folder is refused with exit status 1, a message naming the file and the rule, and
 // nothing written: no output folder and no temporary folder beside it.
 TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
@@ -136,6 +161,7 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
         return r.replace(at, from.size(), to);
     };
     const std::string lua = R"({"name": "lua", "files": ["Assets/LuaAssetBundle/**"]})";
+    const std::string splash = R"("Splash.png": "LocalRes/Splash.png")";
     struct Case {
         const char* what;
         std::string rules;
@@ -201,6 +227,43 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
          {},
          {"bundles[0] \"ui/atlas\"", "unknown key \"buildin\""}},
         {"not JSON", "{\"manifest\": ", {}, {"invalid JSON at byte"}},
+        {"streaming asset from outside the content folder",
+         rules(splash, R"("Splash.png": "../outside.png")"),
+         [](const TempDir& d) { d.Write("outside.png", Png(2, 2)); },
+         {"app.streamingAssets \"Splash.png\"",
+          "file \"../outside.png\" is absolute or climbs out of its folder"}},
+        {"streaming asset from an absolute path",
+         rules(splash, R"("Splash.png": "/etc/hostname")"),
+         {},
+         {"app.streamingAssets \"Splash.png\"", "file \"/etc/hostname\" is absolute"}},
+        {"streaming-assets path climbing out",
+         rules(splash, R"("Pictures/../../Splash.png": "LocalRes/Splash.png")"),
+         {},
+         {"app.streamingAssets \"Pictures/../../Splash.png\"", "stay inside the streaming assets"}},
+        {"absolute streaming-assets path",
+         rules(splash, R"("/Splash.png": "LocalRes/Splash.png")"),
+         {},
+         {"app.streamingAssets \"/Splash.png\"", "stay inside the streaming assets"}},
+        {"streaming-assets path of the package's own files",
+         rules(splash, R"("Bundles/ui/atlas": "LocalRes/Splash.png")"),
+         {},
+         {"app.streamingAssets \"Bundles/ui/atlas\"", "taken by the package's own files"}},
+        {"streaming-assets paths that clash",
+         rules(splash, R"("Pictures": "LocalRes/Splash.png")"),
+         {},
+         {"app.streamingAssets \"Pictures/Logo.png\"", "clashes with \"Pictures\""}},
+        {"missing streaming asset",
+         rules(splash, R"("Splash.png": "LocalRes/Gone.png")"),
+         {},
+         {"app.streamingAssets \"Splash.png\"", "missing file \"LocalRes/Gone.png\""}},
+        {"damaged streaming-asset picture",
+         kRules,
+         [](const TempDir& d) { d.Write("content/LocalRes/Splash.png", "junk"); },
+         {"app.streamingAssets \"Splash.png\"", "LocalRes/Splash.png: not a PNG or JPEG image"}},
+        {"misspelt streaming-assets key",
+         rules("\"streamingAssets\"", "\"streamingAsset\""),
+         {},
+         {"\"app\"", "unknown key \"streamingAsset\""}},
     };
     for (const auto& c : cases) {
         TempDir d;

@@ -5,7 +5,9 @@
 
 #include "assets/manifest.h"
 #include "assets/player_settings.h"
+#include "bundle_build.h"
 #include "engine/file_layer.h"
+#include "engine/image.h"
 #include "engine/scene_description.h"
 #include "engine/scene_manager.h"
 #include "file_output.h"
@@ -22,6 +24,23 @@ bool ReadInput(const BuildRules& rules, const std::string& contentFolder, const 
     if (engine::FileLayer::ReadAll(Join(contentFolder, file), out)) return true;
     error = rules.rulesPath + ": \"app\": missing file " + Quote(file);
     return false;
+}
+
+// The game shows the pictures among the streaming assets ("LocalRes/..." addresses), so they must decode.
+bool ReadStreamingAsset(const BuildRules& rules, const std::string& contentFolder,
+                        const StreamingAsset& asset, std::string& bytes, std::string& error) {
+    const std::string where = rules.rulesPath + ": app.streamingAssets " + Quote(asset.path) + ": ";
+    if (!engine::FileLayer::ReadAll(Join(contentFolder, asset.file), bytes)) {
+        error = where + "missing file " + Quote(asset.file);
+        return false;
+    }
+    engine::Image image;
+    std::string why;
+    if (TypeOfFile(asset.path) == engine::AssetType::Texture && !engine::DecodeImage(bytes, image, why)) {
+        error = where + asset.file + ": " + why;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -49,6 +68,10 @@ bool ReadAppInputs(const BuildRules& rules, const std::string& contentFolder, Ap
         error = rules.rulesPath + ": \"app\": " + rules.gameConfig + " is not a JSON object";
         return false;
     }
+    for (const StreamingAsset& asset : rules.streamingAssets) {
+        auto& [path, bytes] = in.streamingAssets.emplace_back(asset.path, std::string());
+        if (!ReadStreamingAsset(rules, contentFolder, asset, bytes, error)) return false;
+    }
     out = std::move(in);
     return true;
 }
@@ -61,6 +84,8 @@ bool WriteAppPackage(const BuildRules& rules, const AppInputs& inputs, const std
         !WriteFileBytes(Join(appFolder, "scenes/" + inputs.sceneFile), inputs.scene, error) ||
         !WriteFileBytes(Join(appFolder, "assets/gameconfig.json"), inputs.gameConfig, error))
         return false;
+    for (const auto& [path, bytes] : inputs.streamingAssets)
+        if (!WriteFileBytes(Join(appFolder, "assets/" + path), bytes, error)) return false;
     const std::string bundles = Join(appFolder, "assets/Bundles");
     Strata::PlayerSettings settings;
     settings.manifests = {rules.manifest};

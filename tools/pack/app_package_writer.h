@@ -6,7 +6,10 @@
 //   assets/gameconfig.json        the game configuration
 //   assets/PlayerSettings.json    the built-in bundles and the manifest to load
 //   assets/Bundles/...            the built-in bundles, the manifest and its version file
+//   assets/<path>                 the rules' streaming assets (app.streamingAssets)
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "build_rules.h"
 
@@ -17,10 +20,11 @@ struct AppInputs {
     std::string sceneFile;  // file name under scenes/
     std::string scene;
     std::string gameConfig;
+    std::vector<std::pair<std::string, std::string>> streamingAssets;  // path under assets/, bytes
 };
 
-// Reads and checks the first scene and the game configuration. False with `error` naming the rules file
-// and the file when one is missing or not valid.
+// Reads and checks the first scene, the game configuration and the streaming assets (a picture must
+// decode). False with `error` naming the rules file and the file when one is missing or not valid.
 bool ReadAppInputs(const BuildRules& rules, const std::string& contentFolder, AppInputs& out,
                    std::string& error);
 

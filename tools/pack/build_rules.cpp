@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string_view>
 
+#include "assets/player_settings.h"
 #include "assets/utility.h"
 #include "engine/file_layer.h"
 
@@ -111,15 +113,66 @@ std::vector<GroupRule> ReadGroups(const json& j, const std::vector<BundleRule>& 
     return groups;
 }
 
+// The package writes these streaming assets itself.
+bool IsPackageOwnPath(const std::string& path) {
+    return path == "gameconfig.json" || path == Strata::PlayerSettings::kFileName || path == "Bundles" ||
+           path.starts_with("Bundles/");
+}
+
+// Every "/"-separated step of `path` is a name: no empty step (a leading "/" included), no "." or "..",
+// and no "\\", which Windows reads as a separator.
+bool HasPlainSteps(std::string_view path) {
+    if (path.find('\\') != std::string_view::npos) return false;
+    for (size_t from = 0;;) {
+        const size_t cut = path.find('/', from);
+        const std::string_view step = path.substr(from, cut - from);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (cut == std::string_view::npos) return true;
+        from = cut + 1;
+    }
+}
+
+void CheckStreamingPath(const std::string& path, const std::string& where) {
+    if (!HasPlainSteps(path) || !Strata::Utility::IsSafeRelativePath(path))
+        throw RuleFault{where,
+                        "the path must be relative and stay inside the streaming assets (no \"..\", "
+                        "\".\", empty steps or \"\\\")"};
+    if (IsPackageOwnPath(path)) throw RuleFault{where, "the path is taken by the package's own files"};
+}
+
+std::vector<StreamingAsset> ReadStreamingAssets(const json& j) {
+    std::vector<StreamingAsset> assets;
+    if (j.is_null()) return assets;
+    if (!j.is_object())
+        throw RuleFault{"app.streamingAssets", "must be an object of streaming-assets path to file name"};
+    for (const auto& [path, file] : j.items()) {
+        const std::string where = "app.streamingAssets " + Quote(path);
+        CheckStreamingPath(path, where);
+        if (!file.is_string() || file.get_ref<const std::string&>().empty())
+            throw RuleFault{where, "must name a file of the content folder"};
+        if (!Strata::Utility::IsSafeRelativePath(file.get_ref<const std::string&>()))
+            throw RuleFault{where, "file " + Quote(file.get<std::string>()) +
+                                       " is absolute or climbs out of its folder with \"..\""};
+        for (const StreamingAsset& other : assets)
+            if (path.starts_with(other.path + "/") || other.path.starts_with(path + "/"))
+                throw RuleFault{where,
+                                "clashes with " + Quote(other.path) + ": one would be the other's folder"};
+        assets.push_back({path, file.get<std::string>()});
+    }
+    return assets;
+}
+
 void ReadApp(const json& j, BuildRules& rules) {
     const std::string where = "\"app\"";
     if (!j.is_object()) throw RuleFault{where, "needs an object with at least \"firstScene\""};
-    OnlyKeys(j, where, {"productName", "firstScene", "gameConfig"});
+    OnlyKeys(j, where, {"productName", "firstScene", "gameConfig", "streamingAssets"});
     rules.productName = String(j, "productName", where, false, rules.manifest);
     rules.firstScene = String(j, "firstScene", where, true);
     CheckRelative(rules.firstScene, where, "first scene");
     rules.gameConfig = String(j, "gameConfig", where, false, "gameconfig.json");
     CheckRelative(rules.gameConfig, where, "game configuration");
+    const auto assets = j.find("streamingAssets");
+    rules.streamingAssets = ReadStreamingAssets(assets == j.end() ? json() : *assets);
 }
 
 void Read(const json& j, BuildRules& rules) {

@@ -15,6 +15,12 @@ struct BundleRule {
     std::string where;               // the rule as messages name it: bundles[1] "ui"
 };
 
+// A file of the content folder that the application package carries in its streaming assets.
+struct StreamingAsset {
+    std::string path;  // path under the package's streaming assets ("assets/")
+    std::string file;  // relative to the content folder
+};
+
 struct GroupRule {
     std::string name;
     std::vector<std::string> bundles;
@@ -30,8 +36,9 @@ struct BuildRules {
     std::vector<BundleRule> bundles;
     std::vector<GroupRule> groups;
     std::string productName;
-    std::string firstScene;                      // relative to the content folder
-    std::string gameConfig = "gameconfig.json";  // relative to the content folder
+    std::string firstScene;                       // relative to the content folder
+    std::string gameConfig = "gameconfig.json";   // relative to the content folder
+    std::vector<StreamingAsset> streamingAssets;  // in the rules' order
 };
 
 // Reads and checks `{folder}/build.json`. False with `error` naming the file and the rule at fault.
