@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -27,14 +28,19 @@
 #include "engine/app_package.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
+#include "engine/file_layer.h"
 #include "engine/scene_manager.h"
 #include "startup/app_const.h"
+#include "startup/main.h"
 #include "startup/strata_info.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's start as the host can see it: static initialisation, before main runs.
+const std::chrono::steady_clock::time_point g_programStart = std::chrono::steady_clock::now();
 
 std::atomic<bool> g_stop{false};
 void OnStopSignal(int) {
@@ -141,14 +147,8 @@ class FetchCounter {
     std::uint64_t m_bytes = 0;
 };
 
-// The demo content of the source tree; GAMEHOST_DEMO_CONTENT names another one (a variant for tests).
-fs::path DemoContent() {
-    const char* other = std::getenv("GAMEHOST_DEMO_CONTENT");
-    return other && *other ? fs::path(other) : fs::path(GAMEHOST_DEMO_DIR);
-}
-
 struct DemoPaths {
-    fs::path content = DemoContent();
+    fs::path content = GAMEHOST_DEMO_DIR;  // the demo content of the source tree
     fs::path data;
     fs::path app() const { return data / "pack" / "v1" / "app"; }
     fs::path serverRoot() const { return data / "pack" / "v2" / "Bundles"; }
@@ -216,21 +216,6 @@ bool WriteGameConfig(const DemoPaths& paths, const std::string& gameUrl, std::st
     return false;
 }
 
-// The pictures of the package's streaming assets (loading background, logo, splash) are not part of a
-// content build; they are copied into the packed package.
-bool CopyAppAssets(const DemoPaths& paths, std::string& error) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(paths.content / "app_assets", ec)) {
-        if (!entry.is_regular_file()) continue;
-        fs::copy_file(entry.path(), paths.app() / "assets" / entry.path().filename(),
-                      fs::copy_options::update_existing, ec);
-        if (ec) break;
-    }
-    if (!ec) return true;
-    error = "cannot copy the demo's app assets: " + ec.message();
-    return false;
-}
-
 bool Prepare(const DemoPaths& paths, std::string& error) {
     std::error_code ec;
     for (const char* sub : {"files", "cache", "pack"}) fs::create_directories(paths.data / sub, ec);
@@ -239,8 +224,28 @@ bool Prepare(const DemoPaths& paths, std::string& error) {
         return false;
     }
     return PackContent(paths.content / "v1", paths.data / "pack" / "v1", error) &&
-           PackContent(paths.content / "v2", paths.data / "pack" / "v2", error) &&
-           CopyAppAssets(paths, error);
+           PackContent(paths.content / "v2", paths.data / "pack" / "v2", error);
+}
+
+// The fixed wait of the start-up notice: the longer one when the package has a splash picture.
+double NoticeSeconds() {
+    const bool splash = engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
+    return splash ? host::Main::kDelayWithSplash : host::Main::kDelayWithoutSplash;
+}
+
+// When the login screen opened, counted from the program's start, split into the fixed wait of the
+// start-up notice and the rest: the host's own start-up and, on a first run, the update. The processor
+// time (all threads, the local servers' included) shows how much of the rest was work and how much
+// waiting for frames.
+void PrintLoginTime(double notice) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - g_programStart).count();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf(
+        "gamehost demo: login screen after %.3f s: %.1f s start-up notice + %.0f ms (processor %.0f ms)\n",
+        seconds, notice, (seconds - notice) * 1000, cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
+    std::fflush(stdout);
 }
 
 // Prints how the run ended and returns the exit status: the game's own when it quit, else 0 when the
@@ -263,21 +268,27 @@ int Outcome(const TerminalView& view, bool quit, double limit) {
     return g_stop ? 1 : kExitTimeLimit;
 }
 
+// Length of one frame at the current target frame rate, which the game raises as it starts; read every
+// frame for that reason (60 per second when the target is not positive).
+std::chrono::steady_clock::duration FrameTime() {
+    const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / fps));
+}
+
 // Frames in real time at the target frame rate, until the game quits, a signal arrives or `limit` seconds
 // (when not negative) have passed. Returns the seconds run.
 double RunFrames(engine::Engine& engine, double limit) {
     using Clock = std::chrono::steady_clock;
-    const int fps = engine::Application::targetFrameRate() > 0 ? engine::Application::targetFrameRate() : 60;
-    const auto frame = std::chrono::duration<double>(1.0 / fps);
     const auto start = Clock::now();
-    auto last = start - std::chrono::duration_cast<Clock::duration>(frame);
+    auto last = start - FrameTime();
     for (;;) {
         const auto now = Clock::now();
         const double elapsed = std::chrono::duration<double>(now - start).count();
         if (g_stop || engine.hasQuit() || (limit >= 0 && elapsed >= limit)) return elapsed;
         engine.Tick(std::chrono::duration<double>(now - last).count());
         last = now;
-        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(frame));
+        std::this_thread::sleep_until(now + FrameTime());
     }
 }
 
@@ -305,7 +316,9 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     }
     engine::Node* node = engine.CreateNode("TerminalView");
     TerminalView* view = node->AddComponent<TerminalView>();
-    view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0});
+    const double notice = NoticeSeconds();
+    view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0,
+                     [notice] { PrintLoginTime(notice); }});
     engine.DontDestroyOnLoad(node);
 
     const double seconds = RunFrames(engine, options.seconds);

@@ -92,7 +92,7 @@ std::string ProgressLine(std::uint64_t done, std::uint64_t total, std::int64_t b
            Strata::Utility::FormatBytes(bandwidth > 0 ? static_cast<std::uint64_t>(bandwidth) : 0) + "/s";
 }
 
-void TerminalView::Update() {
+void TerminalView::LateUpdate() {
     ui::UIRoot& root = ui::UIRoot::Instance();
     ShowProgress();
     std::vector<VisibleText> texts = VisibleTexts(ui::DumpTree(root));
@@ -197,7 +197,9 @@ bool TerminalView::AskPlayer() {
 
 // After the update window went away the scripts open the login screen.
 void TerminalView::CheckLoginReached(bool updateWindowShown) {
-    if (m_sawUpdateWindow && !updateWindowShown) m_loginReached = true;
+    if (m_loginReached || !m_sawUpdateWindow || updateWindowShown) return;
+    m_loginReached = true;
+    if (m_settings.onLoginReached) m_settings.onLoginReached();
 }
 
 }  // namespace app

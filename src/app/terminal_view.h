@@ -1,9 +1,10 @@
 #pragma once
-// The terminal front-end of the demo: each frame it reads what the UI shows and prints what a player
-// would see. New visible texts are printed as they appear; the content download shows as one progress
-// line (rewritten with \r on a terminal, plain lines otherwise). It answers the size prompt of the
+// The terminal front-end of the demo: at the end of each frame it reads what the UI shows and prints what
+// a player would see. New visible texts are printed as they appear; the content download shows as one
+// progress line (rewritten with \r on a terminal, plain lines otherwise). It answers the size prompt of the
 // update loading window, and tells whether the update went through to the login screen.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +29,13 @@ class TerminalView : public engine::Component {
         PromptAnswer answer = PromptAnswer::Ask;
         bool canAsk = false;       // stdin is a terminal: the player can answer
         bool interactive = false;  // stdout is a terminal: the progress line is rewritten in place
+        std::function<void()> onLoginReached;  // called once, in the frame the login screen was opened
     };
     void Configure(Settings settings) { m_settings = std::move(settings); }
 
-    void Update() override;
+    // At the end of the frame, so what the frame's routines did (the update flow's steps, the scripts'
+    // start) shows in the same frame.
+    void LateUpdate() override;
 
     // The update window showed and went away: the scripts have the login screen.
     bool loginReached() const { return m_loginReached; }

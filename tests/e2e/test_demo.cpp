@@ -2,11 +2,7 @@
 // through the local servers, a second run that finds everything current, and the size prompt answered.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <random>
 #include <regex>
 #include <string>
 
@@ -20,9 +16,8 @@ namespace fs = std::filesystem;
 using Result = testing_support::CommandResult;
 
 // Runs `gamehost demo ARGS` with no terminal on stdin and returns its exit status and stdout.
-Result RunDemo(const std::string& args, const std::string& content = "") {
-    const std::string env = content.empty() ? "" : "GAMEHOST_DEMO_CONTENT='" + content + "' ";
-    const std::string command = env + GAMEHOST_EXE + " demo " + args + " </dev/null 2>/dev/null";
+Result RunDemo(const std::string& args) {
+    const std::string command = std::string(GAMEHOST_EXE) + " demo " + args + " </dev/null 2>/dev/null";
     return testing_support::RunCommand(command);
 }
 
@@ -46,21 +41,28 @@ long long FetchedFiles(const std::string& output) {
     return Fetched(output).first;
 }
 
-// A copy of the demo content whose update is larger than 1 MiB (the size from which a player on a mobile
-// network is asked): version 2 gets a bundle of 3 MB of poorly compressible text.
-std::string LargeUpdateContent(const testing_support::TempDir& dir) {
-    const fs::path content = dir.path() / "content";
-    fs::copy(GAMEHOST_DEMO_DIR, content, fs::copy_options::recursive);
-    std::string text(3'000'000, ' ');
-    std::mt19937 random(7);
-    for (char& ch : text) ch = static_cast<char>('a' + random() % 26);
-    dir.Write("content/v2/Assets/ResSource/Demo/Large.txt", text);
-    const fs::path rulesPath = content / "v2" / "build.json";
-    auto rules = nlohmann::ordered_json::parse(std::ifstream(rulesPath));
-    rules["bundles"].push_back({{"name", "large"}, {"files", {"Assets/ResSource/Demo/Large.txt"}}});
-    std::ofstream(rulesPath) << rules.dump(2);
-    return content.string();
+// How many times the line telling when the login screen opened shows, with the longer start-up notice of
+// a package that has a splash picture.
+long long LoginTimeLines(const std::string& output) {
+    static const std::regex line(
+        R"(\ngamehost demo: login screen after \d+\.\d{3} s: 3\.0 s start-up notice \+ \d+ ms \(processor \d+ ms\)\n)");
+    return std::distance(std::sregex_iterator(output.begin(), output.end(), line), std::sregex_iterator());
 }
+
+// The first of `lines` (each a whole output line) that is missing or out of order; "" when all are there.
+std::string FirstMissingInOrder(const std::string& output, std::initializer_list<const char*> lines) {
+    std::size_t from = 0;
+    for (const char* line : lines) {
+        const std::size_t at = output.find("\n" + std::string(line) + "\n", from);
+        if (at == std::string::npos) return line;
+        from = at + 1;
+    }
+    return "";
+}
+
+// The size prompt (the start-up text "update_content" of the demo).
+constexpr const char* kPrompt = "发现新内容，大小 ";
+constexpr long long kMiB = 1048576;
 
 class DemoTest : public ::testing::Test {
   protected:
@@ -74,7 +76,6 @@ class DemoTest : public ::testing::Test {
     }
 
     testing_support::TempDir data;
-    testing_support::TempDir contentCopy;
 };
 
 TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
@@ -84,34 +85,66 @@ TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
         << first.output;
     EXPECT_NE(first.output.find("content version: 1 -> 2"), std::string::npos) << first.output;
     EXPECT_GT(FetchedFiles(first.output), 0) << first.output;
+    EXPECT_GT(Fetched(first.output).second, kMiB) << "an update a carrier network asks for:\n"
+                                                  << first.output;
+    EXPECT_EQ(first.output.find(kPrompt), std::string::npos) << "asked on a local-area network";
     EXPECT_NE(first.output.find("100%"), std::string::npos) << "no finished progress bar:\n" << first.output;
+    EXPECT_EQ(LoginTimeLines(first.output), 1) << first.output;
     EXPECT_TRUE(fs::exists(data.path() / "files" / "gameconfigEx.json"));
+    // The scripts' login window, then the session driven by the game server's events.
+    EXPECT_EQ(
+        FirstMissingInOrder(
+            first.output,
+            {"  演示游戏 · 登录", "  内容版本 2（update 2）", "  账号: demo", "  版本 2 更新公告",
+             "  进入游戏", "[demo] connected", "[demo] <- 15 welcome notice: {notice=欢迎来到演示服}",
+             "[demo] <- 3 login answered: {name=demo, uid=1001}",
+             "[demo] <- 101 login bundle, purse: {gems=20, gold=500}",
+             "[demo] <- 205 login bundle, heroes: [1, 2, 3]",
+             "[demo] <- 20100 server notice: {notice=英雄已出战}",
+             "[demo] <- 20002 bag: {items=[{count=3, id=1}, {count=1, id=7}]}",
+             "[demo] <- -1 disconnection notice: {}", "[demo] connected",
+             "[demo] <- 1 login answered again: {}", "[demo] <- 20003 hero level: {hero=Borealis, level=2}",
+             "[demo] <- 20004 bag page: {items=[{count=2, id=9}], page=2}", "[demo] session over"}),
+        "")
+        << first.output;
+    EXPECT_EQ(first.output.find("disconnection notice", first.output.find("disconnection notice") + 1),
+              std::string::npos)
+        << "more than one disconnection notice:\n"
+        << first.output;
+    EXPECT_EQ(first.output.find("<- 9998"), std::string::npos)
+        << "the login bundle reached the scripts whole";
 
     const Result second = RunDemo(Args());
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("content version: 2 -> 2"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("fetched: 0 files, 0 bytes"), std::string::npos) << second.output;
+    EXPECT_EQ(LoginTimeLines(second.output), 1) << second.output;
 }
 
 TEST_F(DemoTest, CarrierNetworkWithNoCancelsAndQuitsWithoutDownloading) {
-    const Result result = RunDemo(Args("--network carrier --no"), LargeUpdateContent(contentCopy));
+    const Result result = RunDemo(Args("--network carrier --no"));
     EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(kPrompt), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\n  > 取消\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("download cancelled, the game quit"), std::string::npos) << result.output;
     EXPECT_EQ(FetchedFiles(result.output), 0) << result.output;
+    EXPECT_EQ(LoginTimeLines(result.output), 0) << result.output;
 }
 
 TEST_F(DemoTest, CarrierNetworkWithoutTerminalOrAnswerCountsAsCancel) {
-    const Result result = RunDemo(Args("--network carrier"), LargeUpdateContent(contentCopy));
+    const Result result = RunDemo(Args("--network carrier"));
     EXPECT_NE(result.output.find("download cancelled, the game quit"), std::string::npos) << result.output;
     EXPECT_EQ(FetchedFiles(result.output), 0) << result.output;
 }
 
 TEST_F(DemoTest, CarrierNetworkWithYesDownloads) {
-    const Result result = RunDemo(Args("--network carrier --yes"), LargeUpdateContent(contentCopy));
+    const Result result = RunDemo(Args("--network carrier --yes"));
     ASSERT_EQ(result.status, 0) << result.output;
-    EXPECT_NE(result.output.find("\n  > "), std::string::npos) << "no answered prompt:\n" << result.output;
+    EXPECT_NE(result.output.find(kPrompt), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\n  > 确定\n"), std::string::npos) << "no answered prompt:\n"
+                                                                     << result.output;
     EXPECT_NE(result.output.find("content version: 1 -> 2"), std::string::npos) << result.output;
-    EXPECT_GT(FetchedFiles(result.output), 0) << result.output;
+    EXPECT_GT(Fetched(result.output).second, kMiB) << result.output;
 }
 
 TEST(DemoCommandLine, RefusesConflictingAnswersAndUnknownOptions) {

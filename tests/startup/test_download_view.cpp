@@ -1,7 +1,7 @@
 // The update screen end to end: content version 1 built into an application package with the scripts,
-// version 2 (a changed bundle) and version 3 (the same bundles, a newer manifest) built onto update
-// server folders; the web service and the update server on 127.0.0.1; frames on the manual clock with
-// short real-time waits while the workers run.
+// version 2 (a changed bundle), version 3 (the same bundles, a newer manifest) and versions 4 and 5 (a
+// download of exactly 1 MiB and of one byte less) built onto update server folders; the web service and the
+// update server on 127.0.0.1; frames on the manual clock with short real-time waits while the workers run.
 #include "startup/download_view.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "assets/content_fixture.h"
+#include "assets/crc32.h"
 #include "assets/get_download_size.h"
 #include "assets/initialize_versions.h"
 #include "assets/update_versions.h"
@@ -26,6 +27,7 @@
 #include "engine/app_package.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/image.h"
 #include "engine/scene_manager.h"
 #include "luahost/lua_manager.h"
 #include "resources/ui_asset_source.h"
@@ -57,7 +59,7 @@ const char* kRules = R"({
   "manifest": "game", "version": %VERSION%, "appVersion": "1.0",
   "bundles": [
     {"name": "lua", "files": ["Assets/Code/LuaFramework/Lua/*.txt"], "builtin": true},
-    {"name": "data", "files": ["Assets/ResSource/Data/*.txt"]}
+    {"name": "data", "files": ["Assets/ResSource/Data/*"]}
   ],
   "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene"}
 })";
@@ -89,6 +91,27 @@ std::string Rules(int version) {
     return rules;
 }
 
+constexpr std::uint64_t kMiB = 1048576;
+
+std::string BigEndian32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// A PNG picture of exactly `size` bytes: a 2 x 2 image and a comment chunk that fills up the rest.
+std::string PictureOfSize(size_t size) {
+    std::string png, error;
+    engine::EncodePng(engine::Image{2, 2, std::vector<std::uint8_t>(16, 200)}, png, error);
+    constexpr size_t kIend = 12, kChunkFrame = 12;
+    const std::string keyword("Comment\0", 8);
+    const std::string chunk =
+        "tEXt" + keyword + std::string(size - png.size() - kChunkFrame - keyword.size(), 'x');
+    Strata::CRC32 crc;
+    crc.Accumulate(chunk);
+    return png.substr(0, png.size() - kIend) + BigEndian32(static_cast<std::uint32_t>(chunk.size() - 4)) +
+           chunk + BigEndian32(crc.crc()) + png.substr(png.size() - kIend);
+}
+
 class Content {
   public:
     Content() {
@@ -99,9 +122,32 @@ class Content {
             error = assets_test::BuildContent(dir / "content2", Rules(2), Files(data2), dir / "v2");
         if (error.empty())
             error = assets_test::BuildContent(dir / "content3", Rules(3), Files(data2), dir / "v3");
+        if (error.empty()) error = BuildSized("v4", 4, kMiB);
+        if (error.empty()) error = BuildSized("v5", 5, kMiB - 1);
     }
     testing_support::TempDir dir;
     std::string error;
+
+  private:
+    // Builds version `version` into `build` with a "data" bundle, the only one a fresh start of version 1
+    // downloads, of exactly `size` bytes: a picture (stored as it is) takes what the bundle's other bytes
+    // leave.
+    std::string BuildSized(const std::string& build, int version, std::uint64_t size) {
+        auto files = Files("data of version " + std::to_string(version) + "\n");
+        const std::string picture = "Assets/ResSource/Data/Picture.png";
+        const std::string bundle = dir / (build + "/Bundles/Android/data");
+        constexpr size_t kFirstTry = 4096;
+        files[picture] = PictureOfSize(kFirstTry);
+        const std::string content = dir / ("content" + std::to_string(version));
+        if (auto e = assets_test::BuildContent(content, Rules(version), files, dir / build); !e.empty())
+            return e;
+        files[picture] = PictureOfSize(kFirstTry + size - std::filesystem::file_size(bundle));
+        if (auto e = assets_test::BuildContent(content, Rules(version), files, dir / build); !e.empty())
+            return e;
+        if (std::filesystem::file_size(bundle) != size)
+            return bundle + " is not " + std::to_string(size) + " bytes";
+        return "";
+    }
 };
 
 const Content& TheContent() {
@@ -379,43 +425,46 @@ TEST_F(DownloadViewTest, AFailedDownloadOffersARetryOfTheCheck) {
     EXPECT_EQ(LuaCalls(), "Main,GoToLoginUI,UpdateFlag true");
 }
 
-// The size prompt on a carrier network from the threshold on, never on a local-area network.
+// The size prompt on a carrier network from 1 MiB of missing bytes on, never on a local-area network.
 TEST_F(DownloadViewTest, LargeDownloadsOnACarrierNetworkAskFirst) {
     struct Case {
         engine::NetworkReachability network;
-        int thresholdAboveSize;  // threshold = missing bytes + this
+        const char* build;
+        std::uint64_t missing;
         bool prompts;
     } cases[] = {
-        {engine::NetworkReachability::ReachableViaCarrierDataNetwork, 0, true},
-        {engine::NetworkReachability::ReachableViaCarrierDataNetwork, 1, false},
-        {engine::NetworkReachability::ReachableViaLocalAreaNetwork, 0, false},
+        {engine::NetworkReachability::ReachableViaCarrierDataNetwork, "v4", kMiB, true},
+        {engine::NetworkReachability::ReachableViaCarrierDataNetwork, "v5", kMiB - 1, false},
+        {engine::NetworkReachability::ReachableViaLocalAreaNetwork, "v4", kMiB, false},
     };
     for (const auto& c : cases) {
         Relaunch();
-        Serve("v2");
-        const std::uint64_t missing = MissingBytes();
-        ASSERT_GT(missing, 0u);
+        log.Clear();
+        Serve(c.build);
+        ASSERT_EQ(MissingBytes(), c.missing) << c.build;
         engine::Application::SetInternetReachability(c.network);
         auto* view = AddView();
-        view->_ShowTipsSize = missing + c.thresholdAboveSize;
+        ASSERT_EQ(view->_ShowTipsSize, kMiB);
         ASSERT_TRUE(StepUntil([&] { return LoadingTipShown() || Called("GoToLoginUI"); }));
-        EXPECT_EQ(LoadingTipShown(), c.prompts) << c.thresholdAboveSize;
-        if (!c.prompts) continue;
-        EXPECT_EQ(Text(LoadingWnd(), "Txt_Tip"), "需要下载" + Strata::Utility::FormatBytes(missing));
-        EXPECT_EQ(Button(LoadingWnd(), "Btn_Sure").title(), "确定");
-        EXPECT_EQ(Button(LoadingWnd(), "Btn_Cancel").title(), "取消");
-        EXPECT_EQ(Versions::ManifestsVersion(), "1");  // nothing activated before the player agrees
-        Button(LoadingWnd(), "Btn_Sure").Click();
-        ASSERT_TRUE(StepUntil([&] { return Called("GoToLoginUI"); }));
-        EXPECT_EQ(Versions::ManifestsVersion(), "2");
+        EXPECT_EQ(LoadingTipShown(), c.prompts) << c.build;
+        const std::string version = std::string(c.build).substr(1);
+        if (c.prompts) {
+            EXPECT_EQ(Text(LoadingWnd(), "Txt_Tip"), "需要下载" + Strata::Utility::FormatBytes(c.missing));
+            EXPECT_EQ(Button(LoadingWnd(), "Btn_Sure").title(), "确定");
+            EXPECT_EQ(Button(LoadingWnd(), "Btn_Cancel").title(), "取消");
+            EXPECT_EQ(Versions::ManifestsVersion(), "1");  // nothing activated before the player agrees
+            Button(LoadingWnd(), "Btn_Sure").Click();
+            ASSERT_TRUE(StepUntil([&] { return Called("GoToLoginUI"); }));
+        }
+        EXPECT_EQ(Versions::ManifestsVersion(), version) << c.build;
+        EXPECT_EQ(log.Count("downloadAsync.status = Success"), 1) << c.build;
     }
 }
 
 TEST_F(DownloadViewTest, CancellingTheSizePromptQuits) {
-    Serve("v2");
+    Serve("v4");
     engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaCarrierDataNetwork);
-    auto* view = AddView();
-    view->_ShowTipsSize = 1;
+    AddView();
     ASSERT_TRUE(StepUntil([&] { return LoadingTipShown(); }));
     Button(LoadingWnd(), "Btn_Cancel").Click();
     EXPECT_TRUE(engine->quitRequested());

@@ -45,7 +45,9 @@ write("v1/Assets/ResSource/FGUI/Res_HealthTips/Res_HealthTips_atlas0.png", 64, 3
 # bundle also differs in size: the client takes a downloaded bundle of the recorded size as current.
 write("v1/Assets/ResSource/FGUI/Loading/Loading_atlas0.png", 64, 32, columns(GREY, GREEN))
 write("v2/Assets/ResSource/FGUI/Loading/Loading_atlas0.png", 96, 32, columns(PURPLE, ORANGE, WHITE))
+# Login window atlas: background (0..31), panel (32..63), button (64..95).
+write("v1/Assets/ResSource/FGUI/Res_Login/Res_Login_atlas0.png", 96, 32, columns(GREY, WHITE, ORANGE))
 # Pictures of the streaming-assets folder ("LocalRes/..." addresses and the splash switch).
-write("app_assets/Loading.png", 36, 64, lambda x, y: (20, 30 + y * 2, 60, 255))
-write("app_assets/Logo.png", 32, 32, lambda x, y: BLUE if (x - 16) ** 2 + (y - 16) ** 2 < 196 else WHITE)
-write("app_assets/Splash.png", 32, 32, lambda x, y: WHITE)
+write("v1/LocalRes/Loading.png", 36, 64, lambda x, y: (20, 30 + y * 2, 60, 255))
+write("v1/LocalRes/Logo.png", 32, 32, lambda x, y: BLUE if (x - 16) ** 2 + (y - 16) ** 2 < 196 else WHITE)
+write("v1/LocalRes/Splash.png", 32, 32, lambda x, y: WHITE)
