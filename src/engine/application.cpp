@@ -13,7 +13,7 @@ namespace {
 struct State {
     RuntimePlatform platform = RuntimePlatform::Android;
     std::string dataPath, streamingAssetsPath, persistentDataPath, temporaryCachePath;
-    int targetFrameRate = 30;
+    int targetFrameRate = 60;  // the rate the game sets as it starts, so its first frames are not slower
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     int exitCode = 0;
     bool paused = false;

@@ -29,6 +29,7 @@ class Application {
     static void SetPersistentDataPath(std::string path);
     static void SetTemporaryCachePath(std::string path);
 
+    // Frames per second of the real-time loop; 60 until the game sets its own.
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);
 
