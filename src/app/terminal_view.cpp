@@ -1,5 +1,6 @@
 #include "app/terminal_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -138,6 +139,7 @@ void TerminalView::ShowProgress() {
         if (m_download) EndProgress();
         return;
     }
+    if (m_download != running) m_downloadStart = std::chrono::steady_clock::now();
     m_download = running;
     const int percent = static_cast<int>(running->downloadedBytes * 100 / running->totalSize);
     const std::string line =
@@ -152,9 +154,14 @@ void TerminalView::ShowProgress() {
     std::fflush(stdout);
 }
 
+// The last line shows the average speed of the whole download: the engine's figure counts only the bytes of
+// the current second, which is 0 once everything has arrived.
 void TerminalView::EndProgress() {
-    const std::string line =
-        ProgressLine(m_download->downloadedBytes, m_download->totalSize, Strata::Download::TotalBandwidth());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_downloadStart).count();
+    const auto average = static_cast<std::int64_t>(static_cast<double>(m_download->downloadedBytes) /
+                                                   std::max(seconds, 0.001));
+    const std::string line = ProgressLine(m_download->downloadedBytes, m_download->totalSize, average);
     std::printf(m_settings.interactive ? "\r  %s   \n" : "  %s\n", line.c_str());
     std::fflush(stdout);
     m_download.reset();

@@ -3,6 +3,7 @@
 // a player would see. New visible texts are printed as they appear; the content download shows as one
 // progress line (rewritten with \r on a terminal, plain lines otherwise). It answers the size prompt of the
 // update loading window, and tells whether the update went through to the login screen.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,7 @@ class TerminalView : public engine::Component {
     std::shared_ptr<Strata::DownloadVersions> m_download;  // the content download being shown
     int m_lastPercent = -1;
     std::string m_lastLine;
+    std::chrono::steady_clock::time_point m_downloadStart;  // when the shown download first showed
     bool m_promptOpen = false;
     bool m_cancelled = false;
     bool m_sawUpdateWindow = false;
