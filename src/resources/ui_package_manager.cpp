@@ -149,37 +149,34 @@ bool ExUIPackage::CollectClosure(const std::string& pkgName) {
 
 void ExUIPackage::LoadPackage(const std::string& pkgName) {
     if (!CollectClosure(pkgName)) return;
-    for (const std::string& id : std::vector<std::string>(m_needIds))
-        if (const auto data = FindData(id)) AddPackage(id, data->pkgName);
+    for (const std::string& id : std::vector<std::string>(m_needIds)) AddPackage(*FindData(id));
 }
 
 void ExUIPackage::UnloadPackage(const std::string& pkgName, bool isImmediatelyRemove) {
     if (!CollectClosure(pkgName)) return;
     for (const std::string& id : std::vector<std::string>(m_needIds))
-        if (const auto data = FindData(id)) RemovePackage(id, data->pkgName, isImmediatelyRemove);
+        RemovePackage(*FindData(id), isImmediatelyRemove);
     if (!isImmediatelyRemove) StartCheckUnused();
 }
 
 // A package whose description does not load is not recorded, so a later load reads it again.
-void ExUIPackage::AddPackage(const std::string& pkgId, const std::string&) {
-    const auto data = FindData(pkgId);
-    if (IsLoaded(pkgId)) {
-        ++data->refCount;
+void ExUIPackage::AddPackage(ExPackageDataItem& data) {
+    if (IsLoaded(data.pkgId)) {
+        ++data.refCount;
         return;
     }
-    const std::string assetPath = kPackageFolder + data->publishName + "/" + data->publishName;
+    const std::string assetPath = kPackageFolder + data.publishName + "/" + data.publishName;
     if (!ui::Package::AddPackage(assetPath, LoadUiAsset)) return;
-    data->refCount = 1;
-    m_loadersById.push_back(pkgId);
+    data.refCount = 1;
+    m_loadersById.push_back(data.pkgId);
 }
 
-void ExUIPackage::RemovePackage(const std::string& pkgId, const std::string&, bool isImmediatelyRemove) {
-    if (!IsLoaded(pkgId)) return;
-    const auto data = FindData(pkgId);
-    if (data->refCount > 0) --data->refCount;
+void ExUIPackage::RemovePackage(ExPackageDataItem& data, bool isImmediatelyRemove) {
+    if (!IsLoaded(data.pkgId)) return;
+    if (data.refCount > 0) --data.refCount;
     if (!isImmediatelyRemove) return;
-    ui::Package::RemovePackage(pkgId);
-    DropLoader(pkgId);
+    ui::Package::RemovePackage(data.pkgId);
+    DropLoader(data.pkgId);
 }
 
 bool ExUIPackage::IsLoaded(const std::string& pkgId) {

@@ -90,8 +90,8 @@ class ExUIPackage {
     static bool CollectClosure(const std::string& pkgName);
 
     static void SearchAllRelations(const std::string& id);
-    static void AddPackage(const std::string& pkgId, const std::string& pkgName);
-    static void RemovePackage(const std::string& pkgId, const std::string& pkgName, bool isImmediatelyRemove);
+    static void AddPackage(ExPackageDataItem& data);
+    static void RemovePackage(ExPackageDataItem& data, bool isImmediatelyRemove);
     static void StartCheckUnused();
     static void OnCheckUnusedEvent();
 
