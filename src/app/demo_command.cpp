@@ -28,7 +28,6 @@
 #include "engine/app_package.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
-#include "engine/file_layer.h"
 #include "engine/scene_manager.h"
 #include "startup/app_const.h"
 #include "startup/main.h"
@@ -227,12 +226,6 @@ bool Prepare(const DemoPaths& paths, std::string& error) {
            PackContent(paths.content / "v2", paths.data / "pack" / "v2", error);
 }
 
-// The fixed wait of the start-up notice: the longer one when the package has a splash picture.
-double NoticeSeconds() {
-    const bool splash = engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
-    return splash ? host::Main::kDelayWithSplash : host::Main::kDelayWithoutSplash;
-}
-
 // When the login screen opened, counted from the program's start, split into the fixed wait of the
 // start-up notice and the rest: the host's own start-up and, on a first run, the update. The processor
 // time (all threads, the local servers' included) shows how much of the rest was work and how much
@@ -316,7 +309,7 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     }
     engine::Node* node = engine.CreateNode("TerminalView");
     TerminalView* view = node->AddComponent<TerminalView>();
-    const double notice = NoticeSeconds();
+    const double notice = host::Main::StartUpDelay();
     view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0,
                      [notice] { PrintLoginTime(notice); }});
     engine.DontDestroyOnLoad(node);

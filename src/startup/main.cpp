@@ -43,8 +43,7 @@ void Main::GameStartUp() {
     ExUIPackage::InitUiToolkit();
     engine::Application::SetTargetFrameRate(AppConst::GameFrameRate);
     TipCenter::Instance().InitTips();
-    const bool isSplash =
-        engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
+    const bool isSplash = HasSplash();
     if (!_startUpViewGO) _startUpViewGO = engine().CreateNode("StartUpViewGO");
     auto* view = _startUpViewGO->GetComponent<HealthTipsView>();
     if (!view) view = _startUpViewGO->AddComponent<HealthTipsView>();
@@ -54,7 +53,11 @@ void Main::GameStartUp() {
             if (self) self->_bhealthTips = true;
         },
         isSplash);
-    StartRoutine(Delay(isSplash ? kDelayWithSplash : kDelayWithoutSplash, [this] { Continue(); }));
+    StartRoutine(Delay(StartUpDelay(), [this] { Continue(); }));
+}
+
+bool Main::HasSplash() {
+    return engine::FileLayer::Exists(engine::Application::streamingAssetsPath() + "/Splash.png");
 }
 
 void Main::onSceneInitFinish(int mapID) {

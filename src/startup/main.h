@@ -14,6 +14,10 @@ class Main : public engine::Component {
   public:
     static constexpr double kDelayWithSplash = 3.0;
     static constexpr double kDelayWithoutSplash = 1.5;
+    // The package shows a splash picture first ("Splash.png" among the streaming assets).
+    static bool HasSplash();
+    // The fixed wait of the start-up sequence before the start-up command: longer with a splash picture.
+    static double StartUpDelay() { return HasSplash() ? kDelayWithSplash : kDelayWithoutSplash; }
     // Crash-report application id: a setting of 10 lower-case hexadecimal characters.
     static inline std::string crashReportAppId = "3f9a1c07be";
 
