@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace {
@@ -121,22 +123,10 @@ class DemoRun {
     int m_status = -1;
 };
 
-struct DataFolder {
-    DataFolder() {
-        std::string pattern = (fs::temp_directory_path() / "bench-demo-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~DataFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 void BM_DemoStartUpDownloaded(benchmark::State& state) {
-    DataFolder data;
+    testing_support::TempDir data;
     {
-        DemoRun fill(data.path);
+        DemoRun fill(data.path());
         if (!fill.started() || fill.Finish() != 0) {
             state.SkipWithError("the first run of gamehost demo failed");
             return;
@@ -144,7 +134,7 @@ void BM_DemoStartUpDownloaded(benchmark::State& state) {
     }
     double toLogin = 0, notice = 0, reported = 0, processor = 0;
     for (auto _ : state) {
-        DemoRun run(data.path);
+        DemoRun run(data.path());
         std::optional<LoginLine> login;
         Clock::time_point arrived;
         while (run.started() && !login) {

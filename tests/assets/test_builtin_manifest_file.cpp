@@ -1,7 +1,6 @@
 #include "assets/builtin_manifest_file.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "assets_fixture.h"
 #include "engine/file_layer.h"
 #include "support/log_capture.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -154,16 +154,8 @@ TEST(BuiltinManifestFile, ReadsFromAZippedApplicationPackage) {
     m.AddAsset("Assets/Prefabs/Hero.prefab");
     ASSERT_TRUE(m.Save(build / "game").ok());
     const std::string zipPath = build / "app.zip";
-    int err = 0;
-    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    const std::string manifestText = ReadText(build / "game");
-    const std::string versionText = ReadText(build / "game.version");
-    zip_file_add(z, "assets/Bundles/game", zip_source_buffer(z, manifestText.data(), manifestText.size(), 0),
-                 0);
-    zip_file_add(z, "assets/Bundles/game.version",
-                 zip_source_buffer(z, versionText.data(), versionText.size(), 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    testing_support::MakeZip(zipPath, {{"assets/Bundles/game", ReadText(build / "game")},
+                                       {"assets/Bundles/game.version", ReadText(build / "game.version")}});
 
     AssetsApp app(zipPath + "!/assets");
     const auto file = ManifestFile::LoadAsync("game", true);

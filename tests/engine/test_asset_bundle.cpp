@@ -12,6 +12,7 @@
 #include "engine/scene_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 using namespace engine;
@@ -55,16 +56,7 @@ std::string Wav(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames
     return s + std::string(data, '\x01');
 }
 
-void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
+using testing_support::MakeZip;
 
 std::string ReadFile(const std::string& path) {
     std::string out;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include "engine/app_package.h"
 #include "engine/application.h"
@@ -7,21 +6,13 @@
 #include "engine/scene_manager.h"
 #include "engine/stored_settings.h"
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 using namespace engine;
 using testing_support::TempDir;
 
-void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(z, nullptr);
-    for (const auto& [name, content] : entries) {
-        zip_source_t* src = zip_source_buffer(z, content.data(), content.size(), 0);
-        ASSERT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE), 0);
-    }
-    ASSERT_EQ(zip_close(z), 0);
-}
+using testing_support::MakeZip;
 
 const char* kAppJson = R"({"productName": "t", "scenes": ["scenes/Boot.scene"]})";
 

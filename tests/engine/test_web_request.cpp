@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zip.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,38 +12,17 @@
 
 #include "engine/file_layer.h"
 #include "support/gate.h"
+#include "support/loopback_http_server.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 using namespace engine;
 using testing_support::TempDir;
 
 using testing_support::Gate;
-
-// An HTTP server on 127.0.0.1 and a port of the system's choosing, run on its own thread.
-struct LoopbackServer {
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    int port = 0;
-
-    explicit LoopbackServer(std::unique_ptr<httplib::Server> s = std::make_unique<httplib::Server>())
-        : server(std::move(s)) {}
-    void Start() {
-        server->set_keep_alive_max_count(1);  // one response per connection: stop() waits for no idle client
-        port = server->bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::string Url(const std::string& path, const std::string& scheme = "http") const {
-        return scheme + "://127.0.0.1:" + std::to_string(port) + path;
-    }
-    ~LoopbackServer() {
-        server->stop();
-        if (thread.joinable()) thread.join();
-    }
-};
+using testing_support::LoopbackServer;
 
 // Waits for the worker thread (real I/O, not a frame effect).
 bool WaitFor(const std::function<bool()>& condition) {
@@ -145,14 +123,7 @@ TEST(WebRequest, ReadsLocalPathsFileUrlsAndPackagePathsWithoutTheNetwork) {
     TempDir dir;
     const std::string plain = dir.Write("data/a.txt", "on disk");
     const std::string zipPath = dir / "pkg.zip";
-    {
-        int err = 0;
-        zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        ASSERT_NE(z, nullptr);
-        static const std::string kEntry = "in the package";
-        zip_file_add(z, "assets/b.txt", zip_source_buffer(z, kEntry.data(), kEntry.size(), 0), 0);
-        ASSERT_EQ(zip_close(z), 0);
-    }
+    testing_support::MakeZip(zipPath, {{"assets/b.txt", "in the package"}});
     struct Case {
         std::string url, text;
     };

@@ -21,6 +21,7 @@
 #include "startup/app_facade.h"
 #include "support/gate.h"
 #include "support/log_capture.h"
+#include "support/loopback_http_server.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
 #include "ui/timers.h"
@@ -31,30 +32,7 @@ using namespace host;
 using testing_support::TempDir;
 
 using testing_support::Gate;
-
-// An HTTP(S) server on 127.0.0.1 and a port of the system's choosing, run on its own thread.
-struct LoopbackServer {
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    int port = 0;
-
-    explicit LoopbackServer(std::unique_ptr<httplib::Server> s = std::make_unique<httplib::Server>())
-        : server(std::move(s)) {}
-    void Start() {
-        server->set_keep_alive_max_count(1);
-        port = server->bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::string Url(const std::string& path, const std::string& scheme = "http") const {
-        return scheme + "://127.0.0.1:" + std::to_string(port) + path;
-    }
-    ~LoopbackServer() {
-        server->stop();
-        if (thread.joinable()) thread.join();
-    }
-};
+using testing_support::LoopbackServer;
 
 // A port on 127.0.0.1 that nothing listens on.
 int ClosedPort() {

@@ -20,6 +20,7 @@
 #include "ui/font_manager.h"
 #include "ui/loader.h"
 #include "ui/timers.h"
+#include "ui/ui_fixture.h"
 #include "ui/ui_root.h"
 #include "ui/ui_stage.h"
 
@@ -64,11 +65,7 @@ class ExUIPackageTest : public ::testing::Test {
     ~ExUIPackageTest() override { Reset(); }
 
     static void Reset() {
-        ui::Package::RemoveAllPackages();
-        ui::Timers::Instance().Clear();
-        ui::ObjectFactory::SetLoaderCreator(nullptr);
-        ui::FontManager::Clear();
-        ui::FontManager::SetDefaultFont("");
+        ui_test::ResetToolkit();
         ExUIPackage::SetLoaderType(nullptr);
         ExUIPackage::ClearAllData();
         host::SetUiAssetSource(nullptr);

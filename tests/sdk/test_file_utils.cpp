@@ -1,7 +1,6 @@
 #include "sdk/file_utils.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "sdk/file_utils_lua_extention.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/zip_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -53,11 +53,7 @@ class FileUtilsTest : public ::testing::Test {
         if (folder) {
             for (const auto& [name, content] : kPackageFiles) m_dir.Write("game/" + name, content);
         } else {
-            zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-            ASSERT_NE(z, nullptr);
-            for (const auto& [name, content] : kPackageFiles)
-                zip_file_add(z, name.c_str(), zip_source_buffer(z, content.data(), content.size(), 0), 0);
-            ASSERT_EQ(zip_close(z), 0);
+            testing_support::MakeZip(path, kPackageFiles);
         }
         engine::AppPackage package;
         std::string error;

@@ -22,6 +22,7 @@
 #include "ui/package.h"
 #include "ui/timers.h"
 #include "ui/tweens.h"
+#include "ui/ui_fixture.h"
 #include "ui/ui_root.h"
 #include "ui/ui_stage.h"
 
@@ -32,12 +33,7 @@ using host::HealthTipsView;
 using host::StartUpWndManager;
 using host::TipCenter;
 
-std::string Png(int w, int h) {
-    engine::Image image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 255)};
-    std::string out, error;
-    engine::EncodePng(image, out, error);
-    return out;
-}
+using ui_test::Png;
 
 const char* kResUpdateJson = R"({
   "name": "资源_游戏更新", "id": "res_update",
@@ -142,18 +138,11 @@ class StartUpWindowsTest : public ::testing::Test {
     ~StartUpWindowsTest() override { Reset(); }
 
     static void Reset() {
-        ui::Package::RemoveAllPackages();
-        ui::Timers::Instance().Clear();
-        ui::Tweens::Instance().KillAll();
-        ui::UIRoot::Instance().RemoveChildren();
-        ui::ObjectFactory::SetLoaderCreator(nullptr);
-        ui::FontManager::Clear();
-        ui::FontManager::SetDefaultFont("");
+        ui_test::ResetToolkit();
         ExUIPackage::SetLoaderType(nullptr);
         ExUIPackage::ClearAllData();
         host::SetUiAssetSource(nullptr);
         TipCenter::Instance().tipsMap.clear();
-        engine::Application::Reset();
     }
 
     void Step(double seconds, int frames) {
