@@ -1,4 +1,4 @@
-// Start-up of `gamehost demo` with everything already downloaded, as a player starts it: from the start of
+// Start-up of `gamehost-demo` with everything already downloaded, as a player starts it: from the start of
 // the process to the host's call of GlobalFunc.GoToLoginUI, less the fixed wait of the start-up notice
 // (3.0 s with a splash picture, 1.5 s without). Target: under 100 ms.
 //
@@ -53,7 +53,7 @@ std::optional<LoginLine> ParseLoginLine(const char* line) {
     return l;
 }
 
-// One run of `gamehost demo --data DATA`: stdout through a pipe, stdin and stderr on /dev/null.
+// One run of `gamehost-demo --data DATA`: stdout through a pipe, stdin and stderr on /dev/null.
 class DemoRun {
   public:
     explicit DemoRun(const fs::path& data) {
@@ -66,15 +66,14 @@ class DemoRun {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         const std::string dataArg = data.string();
-        std::vector<char*> argv = {const_cast<char*>(GAMEHOST_EXE),
-                                   const_cast<char*>("demo"),
+        std::vector<char*> argv = {const_cast<char*>(GAMEHOST_DEMO_EXE),
                                    const_cast<char*>("--data"),
                                    const_cast<char*>(dataArg.c_str()),
                                    const_cast<char*>("--seconds"),
                                    const_cast<char*>("60"),
                                    nullptr};
         start = Clock::now();
-        if (posix_spawn(&m_pid, GAMEHOST_EXE, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+        if (posix_spawn(&m_pid, GAMEHOST_DEMO_EXE, &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         m_out = fdopen(fds[0], "r");

@@ -10,7 +10,7 @@
 #include "engine/engine.h"
 #include "luahost/call_method.h"
 #include "luahost/lua_manager.h"
-#include "startup/app_facade.h"
+#include "framework/app_facade.h"
 
 namespace {
 

@@ -10,29 +10,6 @@ bool ParseNumber(const std::string& text, long long& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
-bool ParseSeconds(const std::string& text, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(text, &used);
-        return used == text.size() && out >= 0;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool ParseNetwork(const std::string& name, engine::NetworkReachability& out) {
-    using R = engine::NetworkReachability;
-    if (name == "wifi")
-        out = R::ReachableViaLocalAreaNetwork;
-    else if (name == "carrier")
-        out = R::ReachableViaCarrierDataNetwork;
-    else if (name == "none")
-        out = R::NotReachable;
-    else
-        return false;
-    return true;
-}
-
 std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::string& error) {
     CommandLine cl;
     cl.command = CommandLine::Command::Run;
@@ -129,50 +106,35 @@ std::optional<CommandLine> ParseExec(const std::vector<std::string>& args, std::
     return cl;
 }
 
-std::optional<CommandLine> ParseDemo(const std::vector<std::string>& args, std::string& error) {
-    CommandLine cl;
-    cl.command = CommandLine::Command::Demo;
-    DemoOptions& o = cl.demo;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--yes" || a == "--no") {
-            const PromptAnswer answer = a == "--yes" ? PromptAnswer::Yes : PromptAnswer::No;
-            if (o.answer != PromptAnswer::Ask && o.answer != answer) {
-                error = "--yes and --no exclude each other";
-                return std::nullopt;
-            }
-            o.answer = answer;
-        } else if (a == "--data" && hasValue) {
-            o.dataDir = args[++i];
-        } else if (a == "--network" && hasValue) {
-            if (!ParseNetwork(args[++i], o.network)) {
-                error = "unknown network \"" + args[i] + "\" (wifi, carrier, none)";
-                return std::nullopt;
-            }
-        } else if (a == "--seconds" && hasValue) {
-            if (!ParseSeconds(args[++i], o.seconds)) {
-                error = "--seconds takes a number of seconds, not \"" + args[i] + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--data" || a == "--network" || a == "--seconds") {
-            error = "option " + a + " needs a value";
-            return std::nullopt;
-        } else {
-            error = "unknown argument \"" + a + "\" for gamehost demo";
-            return std::nullopt;
-        }
+}  // namespace
+
+bool ParseSeconds(const std::string& text, double& out) {
+    try {
+        size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size() && out >= 0;
+    } catch (...) {
+        return false;
     }
-    return cl;
 }
 
-}  // namespace
+bool ParseNetwork(const std::string& name, engine::NetworkReachability& out) {
+    using R = engine::NetworkReachability;
+    if (name == "wifi")
+        out = R::ReachableViaLocalAreaNetwork;
+    else if (name == "carrier")
+        out = R::ReachableViaCarrierDataNetwork;
+    else if (name == "none")
+        out = R::NotReachable;
+    else
+        return false;
+    return true;
+}
 
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return CommandLine{};
     if (args[0] == "run") return ParseRun(args, error);
     if (args[0] == "exec") return ParseExec(args, error);
-    if (args[0] == "demo") return ParseDemo(args, error);
     error = "unknown command \"" + args[0] + "\"";
     return std::nullopt;
 }
@@ -193,18 +155,10 @@ const char* UsageText() {
            "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
            "             run a Lua script in a host state with every binding and frames running headless\n"
            "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
-           "  demo       pack the demo content, start local servers and play the update to the login\n"
-           "             screen, showing the player's windows and the download on the terminal\n"
-           "    --data DIR                  data folder (default: ~/.local/share/gamehost/demo)\n"
-           "    --network wifi|carrier|none as for run; carrier asks before a download of 1 MiB or more\n"
-           "    --yes | --no                answer that question (default: ask on a terminal, else no)\n"
-           "    --seconds S                 give up after S seconds\n"
            "  --help     show this text\n"
            "\n"
            "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
-           "demo: 0 when the login screen showed, the game's exit status when it quit, 124 when the time\n"
-           "limit passed; exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command "
-           "line or an\n"
+           "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
            "unreadable script, 124 when the time limit passed\n";
 }
 

@@ -29,23 +29,19 @@ struct ExecOptions {
 // How the demo answers the player's prompt before a large download on a mobile network.
 enum class PromptAnswer { Ask, Yes, No };
 
-struct DemoOptions {
-    std::string dataDir;  // empty: the user's data folder for the demo
-    engine::NetworkReachability network = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-    PromptAnswer answer = PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
-    double seconds = -1;                      // time limit; -1: none
-};
-
 struct CommandLine {
-    enum class Command { Help, Run, Exec, Demo } command = Command::Help;
+    enum class Command { Help, Run, Exec } command = Command::Help;
     RunOptions run;
     ExecOptions exec;
-    DemoOptions demo;
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
 const char* UsageText();
+
+// Pieces of the parser that the demo program shares.
+bool ParseSeconds(const std::string& text, double& out);
+bool ParseNetwork(const std::string& name, engine::NetworkReachability& out);
 
 }  // namespace app

@@ -14,8 +14,8 @@
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "luahost/lua_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 
 namespace app {
 namespace {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/demo_command.h"
 #include "app/exec_script.h"
 #include "app/run_game.h"
 
@@ -24,8 +23,6 @@ int main(int argc, char** argv) {
             return app::RunGame(commandLine->run);
         case app::CommandLine::Command::Exec:
             return app::ExecScript(commandLine->exec);
-        case app::CommandLine::Command::Demo:
-            return app::RunDemo(commandLine->demo);
     }
     return 0;
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "luahost/lua_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 
 namespace host {
 

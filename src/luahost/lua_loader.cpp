@@ -6,7 +6,7 @@
 
 #include "assets/asset.h"
 #include "assets/versions.h"
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 
 namespace host {
 

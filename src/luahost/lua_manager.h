@@ -19,7 +19,7 @@
 #include "lua/frame_driver.h"
 #include "lua/state.h"
 #include "luahost/lua_loader.h"
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 
 namespace host {
 

@@ -5,8 +5,8 @@
 #include "engine/application.h"
 #include "engine/engine_log.h"
 #include "luahost/lua_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 
 namespace host {
 namespace {

@@ -3,8 +3,8 @@
 #include "engine/engine_log.h"
 #include "engine/main_thread.h"
 #include "net/loom_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "ui/timers.h"
 
 namespace host {

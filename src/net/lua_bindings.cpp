@@ -27,9 +27,9 @@
 #include "net/lua_payload.h"
 #include "net/zivu_client.h"
 #include "net/zivu_main.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
-#include "startup/framework_managers.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
+#include "framework/framework_managers.h"
 
 namespace Zivu {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/engine_log.h"
 #include "luahost/lua_manager.h"
 #include "luahost/lua_reload_helper.h"
-#include "startup/app_facade.h"
+#include "framework/app_facade.h"
 #include "startup/instance_manager.h"
 
 namespace host {

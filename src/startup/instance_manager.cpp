@@ -2,8 +2,8 @@
 
 #include "luahost/lua_manager.h"
 #include "net/loom_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "startup/url_manager.h"
 
 namespace host {

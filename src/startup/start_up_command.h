@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/app_facade.h"
+#include "framework/app_facade.h"
 
 namespace host {
 

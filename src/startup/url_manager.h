@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-// `gamehost demo` run as a child process with a fresh data folder: the update from content version 1 to 2
+// `gamehost-demo` run as a child process with a fresh data folder: the update from content version 1 to 2
 // through the local servers, a second run that finds everything current, and the size prompt answered.
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 
 using Result = testing_support::CommandResult;
 
-// Runs `gamehost demo ARGS` with no terminal on stdin and returns its exit status and stdout.
+// Runs `gamehost-demo ARGS` with no terminal on stdin and returns its exit status and stdout.
 Result RunDemo(const std::string& args) {
-    const std::string command = std::string(GAMEHOST_EXE) + " demo " + args + " </dev/null 2>/dev/null";
+    const std::string command = std::string(GAMEHOST_DEMO_EXE) + " " + args + " </dev/null 2>/dev/null";
     return testing_support::RunCommand(command);
 }
 

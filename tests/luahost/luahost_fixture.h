@@ -14,8 +14,8 @@
 #include "lua/state.h"
 #include "luahost/lua_loader.h"
 #include "luahost/lua_manager.h"
-#include "startup/app_const.h"
-#include "startup/app_facade.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "support/log_capture.h"
 
 namespace luahost_test {

@@ -18,7 +18,7 @@
 #include "assets/zip_utility.h"
 #include "engine/engine.h"
 #include "engine/main_thread.h"
-#include "startup/app_facade.h"
+#include "framework/app_facade.h"
 #include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/loopback_http_server.h"

@@ -1,4 +1,4 @@
-#include "app/demo_command.h"
+#include "demo_command.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/exec_script.h"
 #include "app/run_game.h"
 #include "app/terminal_view.h"
 #include "app/wiring.h"
@@ -29,12 +30,16 @@
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "engine/scene_manager.h"
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 #include "startup/main.h"
 #include "startup/strata_info.h"
 
-namespace app {
+namespace demo {
 namespace {
+
+using app::kExitBadInput;
+using app::kExitTimeLimit;
+using app::TerminalView;
 
 namespace fs = std::filesystem;
 
@@ -299,8 +304,8 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     engine::Application::SetTemporaryCachePath((paths.data / "cache").string());
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     engine::Application::SetInternetReachability(options.network);
-    RegisterAllComponents();
-    InstallLuaBindings();
+    app::RegisterAllComponents();
+    app::InstallLuaBindings();
 
     engine::Engine engine;
     if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single, &error)) {
@@ -358,4 +363,4 @@ int RunDemo(const DemoOptions& options) {
     return status;
 }
 
-}  // namespace app
+}  // namespace demo

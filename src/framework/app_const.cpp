@@ -1,4 +1,4 @@
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 
 #include "engine/application.h"
 

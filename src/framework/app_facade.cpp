@@ -1,8 +1,8 @@
-#include "startup/app_facade.h"
+#include "framework/app_facade.h"
 
 #include <algorithm>
 
-#include "startup/app_const.h"
+#include "framework/app_const.h"
 
 namespace host {
 namespace {

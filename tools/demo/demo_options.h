@@ -1,0 +1,24 @@
+#pragma once
+// The gamehost-demo command line.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace demo {
+
+struct DemoOptions {
+    std::string dataDir;  // empty: the user's data folder for the demo
+    engine::NetworkReachability network = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    app::PromptAnswer answer = app::PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
+    double seconds = -1;                                // time limit; -1: none
+    bool help = false;
+};
+
+// Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.
+std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args, std::string& error);
+
+const char* DemoUsageText();
+
+}  // namespace demo
