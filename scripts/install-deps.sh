@@ -9,6 +9,10 @@ packages=(
   nlohmann-json3-dev libzip-dev zlib1g-dev libdeflate-dev
   libcurl4-openssl-dev ca-certificates curl libasio-dev libcpp-httplib-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libpango1.0-dev fontconfig fonts-wqy-microhei libsdl2-dev xvfb xdotool
+  libopenal-dev libsndfile1-dev sox
+  libglm-dev libsodium-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
