@@ -298,9 +298,18 @@ void BindGameAnalysis(lua::State& state) {
 
 // ----------------------------------------------------------------- [SECTION] push, share, crash reports
 
-// The accessors hand these out; their operations are reached from the host only.
+// The scripts schedule local pushes themselves; share and crash reports are reached from the host only.
 void BindHostOnlyAreas(lua::State& state) {
-    lua::Class<Push>(state, "Kvo", "Push");
+    lua::Class<Push>(state, "Kvo", "Push")
+        .Method("Prepare", &Push::Prepare)
+        .Method("SetOtherInfo", &Push::SetOtherInfo)
+        .Method("CallFuntionBegin", &Push::CallFuntionBegin)
+        .Method("AddFunctionParam", &Push::AddFunctionParam)
+        .Method("CallFunction", &Push::CallFunction)
+        .Method("CallFunctionEnd", &Push::CallFunctionEnd)
+        .Method("CancelPush", &Push::CancelPush)
+        .Method("LocalPush", &Push::LocalPush)
+        .Method("SetAlias", &Push::SetAlias);
     lua::Class<Share>(state, "Kvo", "Share");
     lua::Class<BugReport>(state, "Kvo", "BugReport");
 }
