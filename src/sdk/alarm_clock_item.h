@@ -18,7 +18,6 @@ class AlarmClockItem {
     void DoRinging();
     // Releases the handler.
     void Dispose() { m_luaHandler = nullptr; }
-    bool HasHandler() const { return static_cast<bool>(m_luaHandler); }
 
   private:
     double m_time;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/stored_settings.h"
 #include "kvocore_sandbox.h"
 #include "lua/lua_test_util.h"
 #include "lua/state.h"
@@ -16,6 +18,7 @@
 #include "sdk/runloop.h"
 #include "sdk/sdk_center.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -297,6 +300,55 @@ TEST_F(SdkForwards, EveryVoiceOperationReachesItsEntryPoint) {
     });
     EXPECT_EQ(result, KVO_ERR_STATE);  // not recording
     engine.Step(0.016);
+}
+
+// The machine's own facts: the Linux host stands in for the device.
+TEST_F(SdkForwards, DeviceFactsComeFromTheHostAndStayStable) {
+    testing_support::TempDir dir;
+    engine::Application::SetPersistentDataPath(dir.str());
+    engine::StoredSettings::Reload();
+    engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(state.DoString(R"(
+        local d = Kvo.SDKCenter.GetDevice()
+        kind = d:GetDeviceType()
+        model = d:GetDeviceModel()
+        udid = d:GetUdid()
+        sameUdid = d:GetUdid() == udid and DeviceUtil.UUID == udid
+        ram = d:GetDeviceRam()
+        system = d:GetDeviceSystem()
+        wide = Kvo.Device.IsAndroid64bit()
+        ip = d:GetIP()
+        facts = {DeviceUtil.NetAvailable, DeviceUtil.IsWifi, DeviceUtil.DeviceType, DeviceUtil.SystemVersion == system,
+                 DeviceUtil.DeviceModel == model, DeviceUtil.IpAddress == ip, type(DeviceUtil.MacAddress),
+                 type(DeviceUtil.GetSystemLanguage)}
+        facts = table.concat({tostring(facts[1]), tostring(facts[2]), facts[3], tostring(facts[4]), tostring(facts[5]),
+                              tostring(facts[6]), facts[7], facts[8]}, " ")
+    )"));
+    EXPECT_EQ(Eval(state, "kind"), Value(static_cast<int>(Kvo::DeviceType::Android)));
+    EXPECT_NE(Eval(state, "model")->string().value_or(""), "");
+    EXPECT_EQ(Eval(state, "udid")->string().value_or("").size(), 32u);
+    EXPECT_EQ(Eval(state, "sameUdid"), Value(true));
+    EXPECT_GT(Eval(state, "ram")->number().value_or(0), 0);
+    EXPECT_EQ(Eval(state, "system")->string().value_or("").rfind("Linux ", 0), 0u);
+    EXPECT_EQ(Eval(state, "wide"), Value(sizeof(void*) == 8));
+    EXPECT_EQ(Eval(state, "facts"), Value("true true Android true true true string string"));
+    // The install id is kept: a fresh read of the stored settings gives the same one.
+    const std::string udid = Eval(state, "udid")->string().value_or("");
+    engine::StoredSettings::Reload();
+    EXPECT_EQ(SDKCenter::GetDevice()->GetUdid(), udid);
+    // Interfaces are logged by name and type only; hardware addresses stay out of the log.
+    const std::string mac = Eval(state, "DeviceUtil.MacAddress")->string().value_or("");
+    if (!mac.empty()) {
+        EXPECT_FALSE(log.Has(mac));
+    }
+    engine::Application::Reset();
+    engine::StoredSettings::Reload();
+}
+
+TEST_F(SdkForwards, SetAliasReachesNothing) {
+    const size_t mark = sdk_test::RecordLines().size();
+    ASSERT_TRUE(state.DoString("Kvo.SDKCenter.GetPush():SetAlias('hero')"));
+    EXPECT_TRUE(sdk_test::RecordSince(mark).empty());
 }
 
 }  // namespace
