@@ -165,4 +165,16 @@ TEST_F(SdkCallbacks, EveryVoiceCallbackArrivesOnTheMainThreadDuringAFrame) {
     engine::Application::Reset();
 }
 
+TEST_F(SdkCallbacks, ThePurchaseCallbackArrivesOnTheMainThreadDuringAFrame) {
+    Kvo::Purchase& purchase = *SDKCenter::GetPurchase();
+    purchase.SetDidPurchaseFinishedCallback([&](const Kvo::ErrorPtr& error) {
+        Deliver("purchase " + std::to_string(error ? error->NativeCode() : 0));
+    });
+    ASSERT_TRUE(sdk_test::StepUntil(engine, [] { return !Kvo::Purchase::PurchaseInFlight(); }));
+    ASSERT_EQ(purchase.StartPurchase(), nullptr);
+    ASSERT_TRUE(StepUntilAll({"purchase 42"}));
+    EXPECT_TRUE(wrongPlace.empty());
+    purchase.SetDidPurchaseFinishedCallback(nullptr);
+}
+
 }  // namespace
