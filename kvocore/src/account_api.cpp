@@ -90,6 +90,7 @@ char* UserFact(const char* entryPoint, std::string UserProfile::*field) {
 extern "C" {
 
 void CAccountInit(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     std::lock_guard lock(sb.mutex);
     sb.account.initPending = true;
@@ -102,6 +103,7 @@ void CAccountSetCallback(CAccountDidLoginFinishedDelegate loginFinished,
                          CAccountDidInitFinishedDelegate initFinished,
                          CAccountDidCommentFinishedDelegate commentFinished,
                          CAccountDidShareFinishedDelegate shareFinished) {
+    kvocore::Trace(__func__);
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) {
         sb.account.callbacks = {loginFinished, loginCancel,     logoutFinished, bindingFinished,
                                 initFinished,  commentFinished, shareFinished};
@@ -114,100 +116,131 @@ void CAccountSetCallback(CAccountDidLoginFinishedDelegate loginFinished,
 }
 
 // Nothing to prepare or clean up in the sandbox.
-void CAccountPrepare(void) {}
-void CAccountClean(void) {}
+void CAccountPrepare(void) {
+    kvocore::Trace(__func__);
+}
+void CAccountClean(void) {
+    kvocore::Trace(__func__);
+}
 
 int CAccountIsDefault(void) {
+    kvocore::Trace(__func__);
     return Flag(__func__, Sandbox::Get().config.account.isDefault);
 }
 int CAccountHasUserCenter(void) {
+    kvocore::Trace(__func__);
     return Flag(__func__, Sandbox::Get().config.account.hasUserCenter);
 }
 int CAccountHasServiceCenter(void) {
+    kvocore::Trace(__func__);
     return Flag(__func__, Sandbox::Get().config.account.hasServiceCenter);
 }
 int CAccountHasExitWindow(void) {
+    kvocore::Trace(__func__);
     return Flag(__func__, Sandbox::Get().config.account.hasExitWindow);
 }
 
 void CAccountGotoUserCenter(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountGotoServiceCenter(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountGotoBBS(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountGotoEnterAPPCetner(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountShowDealView(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountUseSDKExitWindow(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
 }
 void CAccountShowToolbar(int visible) {
+    kvocore::Trace(__func__, {{"visible", visible}});
     Show(__func__, {{"visible", visible}});
 }
 void CAccountShowToolbarWithPlace(int visible, int place) {
+    kvocore::Trace(__func__, {{"visible", visible}, {"place", place}});
     Show(__func__, {{"visible", visible}, {"place", place}});
 }
 
 void CAccountGotoComment(void) {
+    kvocore::Trace(__func__);
     Show(__func__);
     DeliverCode(__func__, &AccountCallbacks::commentFinished);
 }
 
 char* CAccountGetName(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::name);
 }
 char* CAccountGetId(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::id);
 }
 char* CAccountGetGender(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::gender);
 }
 char* CAccountGetLocale(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::locale);
 }
 char* CAccountGetEmail(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::email);
 }
 char* CAccountGetProfileImage(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::profileImage);
 }
 char* CAccountGetChannelId(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::channelId);
 }
 char* CAccountGetChannelName(void) {
+    kvocore::Trace(__func__);
     return UserFact(__func__, &UserProfile::channelName);
 }
 
 char* CAccountGetSessionId(void) {
+    kvocore::Trace(__func__);
     return QueryUnlessRefused(__func__, [](Sandbox& sb) { return sb.account.sessionId; });
 }
 char* CAccountGetAppId(void) {
+    kvocore::Trace(__func__);
     return QueryUnlessRefused(__func__, [](Sandbox& sb) { return sb.config.account.appId; });
 }
 char* CAccountGetAppKey(void) {
+    kvocore::Trace(__func__);
     return QueryUnlessRefused(__func__, [](Sandbox& sb) { return sb.config.account.appKey; });
 }
 
 void CAccountLogin(void) {
+    kvocore::Trace(__func__);
     const CallRule rule = Sandbox::Get().Rule(__func__);
     Sandbox::Get().After(__func__, [rule] { DeliverLogin(rule); });
 }
 
 // A logout that fails or is cancelled leaves the user signed in and reports nothing.
 void CAccountLogout(void) {
+    kvocore::Trace(__func__);
     if (Sandbox::Get().Refuses(__func__)) return;
     Sandbox::Get().After(__func__, [] { DeliverLogout(KVO_LOGOUT_FROM_GAME); });
 }
 
 // Signs the user out, then in again; the configuration of this call decides the sign-in outcome.
 void CAccountSwtichAccount(void) {
+    kvocore::Trace(__func__);
     const CallRule rule = Sandbox::Get().Rule(__func__);
     Sandbox::Get().After(__func__, [rule] {
         DeliverLogout(KVO_LOGOUT_FROM_SWITCH);
@@ -216,6 +249,7 @@ void CAccountSwtichAccount(void) {
 }
 
 void CAccountBindingAccount(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     const CallRule rule = sb.Rule(__func__);
     if (rule.result == CallResult::kCancel) return;
@@ -237,38 +271,48 @@ void CAccountBindingAccount(void) {
 }
 
 char* CAccountGetOtherInfo(const char* key) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}});
     return QueryUnlessRefused(__func__,
                               [key](Sandbox& sb) { return kvocore::GetInfo(sb.account.otherInfo, key); });
 }
 void CAccountSetOtherInfo(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) { kvocore::SetInfo(sb.account.otherInfo, key, value); });
 }
 
 void CAccountCallFuntionBegin(void) {
+    kvocore::Trace(__func__);
     kvocore::FunctionBegin(__func__, &Sandbox::account);
 }
 void CAccountAddFunctionParam(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     kvocore::FunctionParam(__func__, &Sandbox::account, key, value);
 }
 void CAccountCallFunction(const char* name) {
+    kvocore::Trace(__func__, {{"name", kvocore::Arg(name)}});
     kvocore::FunctionName(__func__, &Sandbox::account, name);
 }
 void CAccountCallFunctionEnd(void) {
+    kvocore::Trace(__func__);
     kvocore::FunctionEnd(__func__, &Sandbox::account);
 }
 
 void CAccountSetSyncParam(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) { kvocore::SetInfo(sb.account.syncParams, key, value); });
 }
 char* CAccountGetSyncParam(const char* key) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}});
     return QueryUnlessRefused(__func__,
                               [key](Sandbox& sb) { return kvocore::GetInfo(sb.account.syncParams, key); });
 }
 void CAccountCleanSyncParam(void) {
+    kvocore::Trace(__func__);
     ChangeUnlessRefused(__func__, [](Sandbox& sb) { sb.account.syncParams.clear(); });
 }
 
 KvoDictionary* CAccountGetAllSyncParam(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     std::lock_guard lock(sb.mutex);
     if (sb.Refuses(__func__)) return nullptr;

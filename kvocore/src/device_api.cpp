@@ -23,24 +23,31 @@ char* Text(const char* entryPoint, std::string Device::*field) {
 extern "C" {
 
 int CDeviceHasNotchInScreen(void) {
+    kvocore::Trace(__func__);
     return Number(__func__, &Device::hasNotch);
 }
 int CDeviceGetNotchWidth(void) {
+    kvocore::Trace(__func__);
     return Number(__func__, &Device::notchWidth);
 }
 int CDeviceGetNotchHeight(void) {
+    kvocore::Trace(__func__);
     return Number(__func__, &Device::notchHeight);
 }
 char* CDeviceGetAppVersion(void) {
+    kvocore::Trace(__func__);
     return Text(__func__, &Device::appVersion);
 }
 char* CDeviceGetAppBuild(void) {
+    kvocore::Trace(__func__);
     return Text(__func__, &Device::appBuild);
 }
 char* CDeviceGetObbPath(void) {
+    kvocore::Trace(__func__);
     return Text(__func__, &Device::obbPath);
 }
 char* CDeviceGetAndroidId(void) {
+    kvocore::Trace(__func__);
     return Text(__func__, &Device::androidId);
 }
 

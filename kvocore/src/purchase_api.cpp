@@ -66,22 +66,29 @@ void DeliverPurchase(const PurchaseOutcome& outcome) {
 extern "C" {
 
 // The sandbox's payment service needs no set-up.
-void CPurchaseInit(void) {}
-void CPurchasePrepare(void) {}
+void CPurchaseInit(void) {
+    kvocore::Trace(__func__);
+}
+void CPurchasePrepare(void) {
+    kvocore::Trace(__func__);
+}
 
 void CPurchaseSetCallback(CPurchaseDidPurchaseFinishDelegate purchaseFinished,
                           CPurchaseDidPurchaseCancelDelegate purchaseCancel) {
+    kvocore::Trace(__func__);
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) {
         sb.purchase.callbacks = {purchaseFinished, purchaseCancel};
     });
 }
 
 int CPurchaseIsDefault(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     return sb.Refuses(__func__) ? 0 : sb.config.purchase.isDefault;
 }
 
 void CPurchaseStartPurchase(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     PurchaseOutcome outcome;
     {
@@ -92,43 +99,55 @@ void CPurchaseStartPurchase(void) {
 }
 
 // The sandbox has a single payment service, which serves whatever class name is chosen.
-void CPurchaseSetDefaultPurchaseSDKByClassName(const char*) {}
+void CPurchaseSetDefaultPurchaseSDKByClassName(const char* className) {
+    kvocore::Trace(__func__, {{"className", kvocore::Arg(className)}});
+}
 
 char* CPurchaseGetOtherInfo(const char* key) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}});
     return QueryUnlessRefused(__func__,
                               [key](Sandbox& sb) { return kvocore::GetInfo(sb.purchase.otherInfo, key); });
 }
 void CPurchaseSetOtherInfo(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) { kvocore::SetInfo(sb.purchase.otherInfo, key, value); });
 }
 
 void CPurchaseCallFuntionBegin(void) {
+    kvocore::Trace(__func__);
     kvocore::FunctionBegin(__func__, &Sandbox::purchase);
 }
 void CPurchaseAddFunctionParam(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     kvocore::FunctionParam(__func__, &Sandbox::purchase, key, value);
 }
 void CPurchaseCallFunction(const char* name) {
+    kvocore::Trace(__func__, {{"name", kvocore::Arg(name)}});
     kvocore::FunctionName(__func__, &Sandbox::purchase, name);
 }
 void CPurchaseCallFunctionEnd(void) {
+    kvocore::Trace(__func__);
     kvocore::FunctionEnd(__func__, &Sandbox::purchase);
 }
 
 void CPurchaseSetSyncParam(const char* key, const char* value) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}, {"value", kvocore::Withheld(value)}});
     ChangeUnlessRefused(__func__, [&](Sandbox& sb) { kvocore::SetInfo(sb.purchase.syncParams, key, value); });
 }
 char* CPurchaseGetSyncParam(const char* key) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}});
     return QueryUnlessRefused(__func__,
                               [key](Sandbox& sb) { return kvocore::GetInfo(sb.purchase.syncParams, key); });
 }
 void CPurchaseCleanSyncParam(void) {
+    kvocore::Trace(__func__);
     ChangeUnlessRefused(__func__, [](Sandbox& sb) { sb.purchase.syncParams.clear(); });
 }
 
 // Answers at once: the price of product `key` (every product when `key` is empty) becomes readable as
 // the other-info "localPrice.<product>". Unknown products get nothing.
 void CPurchaseRequestLocalPrice(const char* key) {
+    kvocore::Trace(__func__, {{"key", kvocore::Arg(key)}});
     ChangeUnlessRefused(__func__, [key](Sandbox& sb) {
         const std::string_view wanted = kvocore::Arg(key);
         for (const auto& [product, price] : sb.config.purchase.prices) {

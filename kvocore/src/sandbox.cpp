@@ -91,6 +91,18 @@ void Sandbox::SignOut() {
     account.sessionId.clear();
 }
 
+void Trace(const char* entryPoint, nlohmann::json arguments) {
+    Sandbox& sb = Sandbox::Get();
+    if (!sb.config.recordCalls) return;
+    arguments["entry"] = entryPoint;
+    std::lock_guard lock(sb.mutex);
+    sb.record.Write(arguments);
+}
+
+std::string Withheld(const char* value) {
+    return "(" + std::to_string(Arg(value).size()) + " bytes)";
+}
+
 void SetInfo(StringMap& map, const char* key, const char* value) {
     if (key && *key) map[key] = Arg(value);
 }

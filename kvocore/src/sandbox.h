@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "c_string.h"
 #include "dictionary_registry.h"
 #include "kvocore.h"
@@ -175,6 +177,12 @@ void FunctionEnd(const char* entryPoint, Area Sandbox::*area) {
         a.call.End(a.otherInfo);
     }
 }
+
+// With "record_calls": one record line {"entry": entryPoint, arguments by name}. Call it first, without
+// the lock.
+void Trace(const char* entryPoint, nlohmann::json arguments = nlohmann::json::object());
+// A value of a key/value store in a trace line: its length only, since it may be a token or a key.
+std::string Withheld(const char* value);
 
 void SetInfo(StringMap& map, const char* key, const char* value);
 std::optional<std::string> GetInfo(const StringMap& map, const char* key);

@@ -162,6 +162,7 @@ SandboxConfig Parse(const json& doc) {
     root.Int("delay_ms", config.delayMs);
     if (config.delayMs < 0) root.Fail("delay_ms", "zero or more");
     root.String("record_file", config.recordFile);
+    root.Bool("record_calls", config.recordCalls);
     if (const json* v = root.Find("account")) ParseAccount(ObjectReader(*v, "account"), config.account);
     if (const json* v = root.Find("purchase")) ParsePurchase(ObjectReader(*v, "purchase"), config.purchase);
     if (const json* v = root.Find("device")) ParseDevice(ObjectReader(*v, "device"), config.device);

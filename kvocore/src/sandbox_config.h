@@ -34,6 +34,7 @@ struct UserProfile {
 struct SandboxConfig {
     int delayMs = 50;
     std::string recordFile;
+    bool recordCalls = false;  // every entry point call gets a record line too
 
     struct Account {
         int isDefault = 1;

@@ -39,15 +39,27 @@ void Share(const char* entryPoint, nlohmann::json entry) {
 extern "C" {
 
 // The sandbox's share service needs no set-up.
-void CSharePrepare(void) {}
+void CSharePrepare(void) {
+    kvocore::Trace(__func__);
+}
 
 void CShareShareText(const char* text, int scene) {
+    kvocore::Trace(__func__, {{"text", kvocore::Arg(text)}, {"scene", scene}});
     Share(__func__, {{"text", Arg(text)}, {"scene", scene}});
 }
 
 void CShareShareImage(const char* shareImage, const char* thumbImage, const char* tagName,
                       const char* description, const char* title, const char* messageExt, const char* action,
                       int scene, int shareType) {
+    kvocore::Trace(__func__, {{"shareImage", kvocore::Arg(shareImage)},
+                              {"thumbImage", kvocore::Arg(thumbImage)},
+                              {"tagName", kvocore::Arg(tagName)},
+                              {"description", kvocore::Arg(description)},
+                              {"title", kvocore::Arg(title)},
+                              {"messageExt", kvocore::Arg(messageExt)},
+                              {"action", kvocore::Arg(action)},
+                              {"scene", scene},
+                              {"shareType", shareType}});
     Share(__func__, {{"shareImage", Arg(shareImage)},
                      {"thumbImage", Arg(thumbImage)},
                      {"tagName", Arg(tagName)},
@@ -61,6 +73,12 @@ void CShareShareImage(const char* shareImage, const char* thumbImage, const char
 
 void CShareShareMusicURL(const char* musicURL, const char* dataURL, const char* description,
                          const char* title, const char* thumbImage, int scene) {
+    kvocore::Trace(__func__, {{"musicURL", kvocore::Arg(musicURL)},
+                              {"dataURL", kvocore::Arg(dataURL)},
+                              {"description", kvocore::Arg(description)},
+                              {"title", kvocore::Arg(title)},
+                              {"thumbImage", kvocore::Arg(thumbImage)},
+                              {"scene", scene}});
     Share(__func__, {{"musicURL", Arg(musicURL)},
                      {"dataURL", Arg(dataURL)},
                      {"description", Arg(description)},
@@ -71,6 +89,11 @@ void CShareShareMusicURL(const char* musicURL, const char* dataURL, const char* 
 
 void CShareShareVideoURL(const char* videoURL, const char* description, const char* title,
                          const char* thumbImage, int scene) {
+    kvocore::Trace(__func__, {{"videoURL", kvocore::Arg(videoURL)},
+                              {"description", kvocore::Arg(description)},
+                              {"title", kvocore::Arg(title)},
+                              {"thumbImage", kvocore::Arg(thumbImage)},
+                              {"scene", scene}});
     Share(__func__, {{"videoURL", Arg(videoURL)},
                      {"description", Arg(description)},
                      {"title", Arg(title)},
@@ -80,6 +103,12 @@ void CShareShareVideoURL(const char* videoURL, const char* description, const ch
 
 void CShareShareLinkURL(const char* urlstring, const char* tagName, const char* description,
                         const char* title, const char* thumbImage, int scene) {
+    kvocore::Trace(__func__, {{"urlstring", kvocore::Arg(urlstring)},
+                              {"tagName", kvocore::Arg(tagName)},
+                              {"description", kvocore::Arg(description)},
+                              {"title", kvocore::Arg(title)},
+                              {"thumbImage", kvocore::Arg(thumbImage)},
+                              {"scene", scene}});
     Share(__func__, {{"urlstring", Arg(urlstring)},
                      {"tagName", Arg(tagName)},
                      {"description", Arg(description)},

@@ -96,8 +96,12 @@ int JoinRoom(const char* entryPoint, const char* roomName) {
 extern "C" {
 
 // The sandbox's voice service needs no set-up.
-void CGameVoiceInit(void) {}
-void CGameVoicePrepare(void) {}
+void CGameVoiceInit(void) {
+    kvocore::Trace(__func__);
+}
+void CGameVoicePrepare(void) {
+    kvocore::Trace(__func__);
+}
 
 void CGameVoiceSetCallback(
     CGameVoiceDidJoinRoomDelegate joinRoom, CGameVoiceDidStatusUpdateDelegate statusUpdate,
@@ -105,6 +109,7 @@ void CGameVoiceSetCallback(
     CGameVoiceDidDownloadFileDelegate downloadFile, CGameVoiceDidPlayRecordedFileDelegate playRecordedFile,
     CGameVoiceDidApplyMessageKeyDelegate applyMessageKey, CGameVoiceDidSpeechToTextDelegate speechToText,
     CGameVoiceDidStreamSpeechToTextDelegate streamSpeechToText) {
+    kvocore::Trace(__func__);
     kvocore::ChangeUnlessRefused(__func__, [&](Sandbox& sb) {
         sb.voice.callbacks = {joinRoom,        statusUpdate, quitRoom,
                               uploadFile,      downloadFile, playRecordedFile,
@@ -113,13 +118,17 @@ void CGameVoiceSetCallback(
 }
 
 // The sandbox serves any player, so the open id is accepted and not checked.
-void CGameVoiceSetOpenId(const char*) {}
+void CGameVoiceSetOpenId(const char* openId) {
+    kvocore::Trace(__func__, {{"openId", kvocore::Arg(openId)}});
+}
 
 void CGameVoiceSetMode(int mode) {
+    kvocore::Trace(__func__, {{"mode", mode}});
     kvocore::ChangeUnlessRefused(__func__, [&](Sandbox& sb) { sb.voice.mode = mode; });
 }
 
-void CGameVoiceApplyMessageKey(int) {
+void CGameVoiceApplyMessageKey(int msTime) {
+    kvocore::Trace(__func__, {{"msTime", msTime}});
     Answer(
         __func__, [](VoiceState&) { return KVO_OK; },
         [](const VoiceCallbacks& cb, int code) {
@@ -128,18 +137,22 @@ void CGameVoiceApplyMessageKey(int) {
 }
 
 int CGameVoiceIsDefault(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     return sb.Refuses(__func__) ? 0 : sb.config.voice.isDefault;
 }
 
 int CGameVoiceIsCompleteSuccess(int code) {
+    kvocore::Trace(__func__, {{"code", code}});
     return !Sandbox::Get().Refuses(__func__) && code == KVO_OK;
 }
 int CGameVoiceIsVoiceSuccess(int code) {
+    kvocore::Trace(__func__, {{"code", code}});
     return !Sandbox::Get().Refuses(__func__) && code == KVO_OK;
 }
 
 int CGameVoiceSetMaxMessageLength(int msTime) {
+    kvocore::Trace(__func__, {{"msTime", msTime}});
     return Direct(__func__, [msTime](VoiceState&) {
         // Stand-in messages have no length to cut, so only the argument is checked.
         return msTime > 0 ? KVO_OK : KVO_ERR_BAD_ARGUMENT;
@@ -147,6 +160,7 @@ int CGameVoiceSetMaxMessageLength(int msTime) {
 }
 
 int CGameVoiceStartRecording(const char* savePath) {
+    kvocore::Trace(__func__, {{"savePath", kvocore::Arg(savePath)}});
     return Direct(__func__, [path = std::string(Arg(savePath))](VoiceState& voice) {
         if (path.empty()) return KVO_ERR_BAD_ARGUMENT;
         if (voice.recording) return KVO_ERR_STATE;
@@ -158,6 +172,7 @@ int CGameVoiceStartRecording(const char* savePath) {
 
 // Writes the message file; in translation mode the text of the message follows as a stream result.
 int CGameVoiceStopRecording(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         if (!voice.recording) return KVO_ERR_STATE;
         voice.recording = false;
@@ -179,7 +194,8 @@ int CGameVoiceStopRecording(void) {
     });
 }
 
-int CGameVoiceUploadRecordedFile(const char* savePath, int) {
+int CGameVoiceUploadRecordedFile(const char* savePath, int timeout) {
+    kvocore::Trace(__func__, {{"savePath", kvocore::Arg(savePath)}, {"timeout", timeout}});
     const std::string path(Arg(savePath));
     if (path.empty()) return KVO_ERR_BAD_ARGUMENT;
     auto content = kvocore::ReadVoiceFile(path);
@@ -197,7 +213,10 @@ int CGameVoiceUploadRecordedFile(const char* savePath, int) {
         });
 }
 
-int CGameVoiceDownloadRecordedFile(const char* fileID, const char* savePath, int) {
+int CGameVoiceDownloadRecordedFile(const char* fileID, const char* savePath, int timeout) {
+    kvocore::Trace(
+        __func__,
+        {{"fileID", kvocore::Arg(fileID)}, {"savePath", kvocore::Arg(savePath)}, {"timeout", timeout}});
     const std::string id(Arg(fileID));
     const std::string path(Arg(savePath));
     if (id.empty() || path.empty()) return KVO_ERR_BAD_ARGUMENT;
@@ -215,6 +234,7 @@ int CGameVoiceDownloadRecordedFile(const char* fileID, const char* savePath, int
 
 // The callback tells that playback ended; a stop or a newer playback silences it.
 int CGameVoicePlayRecordedFile(const char* voiceFilePath) {
+    kvocore::Trace(__func__, {{"voiceFilePath", kvocore::Arg(voiceFilePath)}});
     const std::string path(Arg(voiceFilePath));
     if (path.empty()) return KVO_ERR_BAD_ARGUMENT;
     if (!kvocore::ReadVoiceFile(path)) return KVO_ERR_FILE;
@@ -237,13 +257,16 @@ int CGameVoicePlayRecordedFile(const char* voiceFilePath) {
 }
 
 int CGameVoiceStopPlayFile(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         ++voice.playback;
         return KVO_OK;
     });
 }
 
-int CGameVoiceSpeechToText(const char* fileId, int, int) {
+int CGameVoiceSpeechToText(const char* fileId, int timeout, int language) {
+    kvocore::Trace(__func__,
+                   {{"fileId", kvocore::Arg(fileId)}, {"timeout", timeout}, {"language", language}});
     const std::string id(Arg(fileId));
     if (id.empty()) return KVO_ERR_BAD_ARGUMENT;
     const std::string text = Sandbox::Get().config.voice.speechText;
@@ -254,17 +277,21 @@ int CGameVoiceSpeechToText(const char* fileId, int, int) {
         });
 }
 
-int CGameVoiceJoinTeamRoom(const char* roomName, int) {
+int CGameVoiceJoinTeamRoom(const char* roomName, int msTime) {
+    kvocore::Trace(__func__, {{"roomName", kvocore::Arg(roomName)}, {"msTime", msTime}});
     return JoinRoom(__func__, roomName);
 }
-int CGameVoiceJoinNationalRoom(const char* roomName, int) {
+int CGameVoiceJoinNationalRoom(const char* roomName, int msTime) {
+    kvocore::Trace(__func__, {{"roomName", kvocore::Arg(roomName)}, {"msTime", msTime}});
     return JoinRoom(__func__, roomName);
 }
-int CGameVoiceJoinFMRoom(const char* roomName, int) {
+int CGameVoiceJoinFMRoom(const char* roomName, int msTime) {
+    kvocore::Trace(__func__, {{"roomName", kvocore::Arg(roomName)}, {"msTime", msTime}});
     return JoinRoom(__func__, roomName);
 }
 
-int CGameVoiceQuitRoom(const char* roomName, int) {
+int CGameVoiceQuitRoom(const char* roomName, int msTime) {
+    kvocore::Trace(__func__, {{"roomName", kvocore::Arg(roomName)}, {"msTime", msTime}});
     const std::string room(Arg(roomName));
     if (room.empty()) return KVO_ERR_BAD_ARGUMENT;
     return Answer(
@@ -279,7 +306,8 @@ int CGameVoiceQuitRoom(const char* roomName, int) {
         });
 }
 
-int CGameVoiceGetMicLevel(int) {
+int CGameVoiceGetMicLevel(int fadeOut) {
+    kvocore::Trace(__func__, {{"fadeOut", fadeOut}});
     Sandbox& sb = Sandbox::Get();
     if (sb.Refuses(__func__)) return 0;
     std::lock_guard lock(sb.mutex);
@@ -287,6 +315,7 @@ int CGameVoiceGetMicLevel(int) {
 }
 
 int CGameVoiceGetSpeakerLevel(void) {
+    kvocore::Trace(__func__);
     Sandbox& sb = Sandbox::Get();
     if (sb.Refuses(__func__)) return 0;
     std::lock_guard lock(sb.mutex);
@@ -294,6 +323,7 @@ int CGameVoiceGetSpeakerLevel(void) {
 }
 
 int CGameVoiceSetSpeakerVolume(int vol) {
+    kvocore::Trace(__func__, {{"vol", vol}});
     return Direct(__func__, [vol](VoiceState& voice) {
         if (vol < 0) return KVO_ERR_BAD_ARGUMENT;
         voice.speakerVolume = vol;
@@ -302,11 +332,13 @@ int CGameVoiceSetSpeakerVolume(int vol) {
 }
 
 int CGameVoiceTestMic(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState&) { return KVO_OK; });
 }
 
 // The microphone works only inside a room; opening or closing it updates the user's status there.
 int CGameVoiceOpenMic(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         if (voice.rooms.empty()) return KVO_ERR_STATE;
         voice.micOpen = true;
@@ -316,6 +348,7 @@ int CGameVoiceOpenMic(void) {
 }
 
 int CGameVoiceCloseMic(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         voice.micOpen = false;
         PostStatusUpdates("CGameVoiceCloseMic", voice);
@@ -324,6 +357,7 @@ int CGameVoiceCloseMic(void) {
 }
 
 int CGameVoiceOpenSpeaker(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         voice.speakerOpen = true;
         return KVO_OK;
@@ -331,6 +365,7 @@ int CGameVoiceOpenSpeaker(void) {
 }
 
 int CGameVoiceCloseSpeaker(void) {
+    kvocore::Trace(__func__);
     return Direct(__func__, [](VoiceState& voice) {
         voice.speakerOpen = false;
         return KVO_OK;

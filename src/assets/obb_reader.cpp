@@ -11,6 +11,7 @@
 #include "engine/application.h"
 #include "engine/engine_log.h"
 #include "engine/zip_entry_stream.h"
+#include "sdk/sdk_center.h"
 
 namespace LuaFramework {
 namespace fs = std::filesystem;
@@ -19,11 +20,6 @@ namespace {
 std::unique_ptr<ObbReader>& Slot() {
     static std::unique_ptr<ObbReader> instance;
     return instance;
-}
-
-std::string& PathSetting() {
-    static std::string path;
-    return path;
 }
 
 std::string Slashes(std::string text) {
@@ -51,12 +47,16 @@ void ObbReader::DestroyInstance() {
     Slot().reset();
 }
 
-void ObbReader::SetExpansionFilePath(std::string path) {
-    PathSetting() = std::move(path);
-}
-
 std::string ObbReader::ExpansionFilePath() {
-    if (!PathSetting().empty()) return PathSetting();
+    // The platform knows where its expansion file lies; without an answer it is beside the package.
+    try {
+        if (std::shared_ptr<Kvo::Device> device = Kvo::SDKCenter::GetDevice()) {
+            const Kvo::NativeText path = device->GetObbPath();
+            if (path && !path->empty()) return *path;
+        }
+    } catch (const Kvo::EntryPointNotFound& e) {
+        engine::EngineLog::Warning(std::string("obbreader: ") + e.what());
+    }
     return (fs::path(engine::Application::dataPath()).parent_path() / "main.obb").string();
 }
 

@@ -27,12 +27,12 @@ class ObbReader {
 
     // The single reader, created (and the archive indexed) on first use.
     static ObbReader& Instance();
-    // Drops the reader; the next Instance() opens the expansion file again from the current setting.
+    // Drops the reader; the next Instance() asks for the expansion file path again.
     static void DestroyInstance();
 
-    // The expansion file path, read when the reader is created. Default: "main.obb" in the folder that
-    // holds the installed package (engine::Application::dataPath()); an empty path restores it.
-    static void SetExpansionFilePath(std::string path);
+    // The expansion file path, asked of the platform SDK (Device.GetObbPath) when the reader is created.
+    // When the platform reports none: "main.obb" in the folder that holds the installed package
+    // (engine::Application::dataPath()).
     static std::string ExpansionFilePath();
 
     ObbReader(const ObbReader&) = delete;

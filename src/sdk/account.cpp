@@ -6,19 +6,150 @@
 #include "engine/engine_log.h"
 #include "sdk/native_callback.h"
 #include "sdk/sdk_center.h"
+#include "sdk/sdk_helper.h"
 #include "sdk/sdk_sync_event.h"
 
 namespace Kvo {
 
 using engine::EngineLog;
 
-std::shared_ptr<Account> Account::Create() {
-    if (!CAccountInit()) return nullptr;
-    if (!CAccountSetCallback(&CAccountDidLoginFinished, &CAccountDidLoginCancel, &CAccountDidLogoutFinished,
+Account::Account() {
+    CAccountInit.Call();
+    CAccountSetCallback.Call(&CAccountDidLoginFinished, &CAccountDidLoginCancel, &CAccountDidLogoutFinished,
                              &CAccountDidBindingFinished, &CAccountDidInitFinished,
-                             &CAccountDidCommentFinished, &CAccountDidShareFinished))
+                             &CAccountDidCommentFinished, &CAccountDidShareFinished);
+}
+
+std::shared_ptr<Account> Account::Create() {
+    try {
+        return std::make_shared<Account>();
+    } catch (const EntryPointNotFound& e) {
+        EngineLog::Error(e.what());
         return nullptr;
-    return std::shared_ptr<Account>(new Account());
+    }
+}
+
+void Account::Prepare() {
+    CAccountPrepare.Call();
+}
+void Account::Clean() {
+    CAccountClean.Call();
+}
+bool Account::IsDefault() {
+    return CAccountIsDefault.Call() == 1;
+}
+bool Account::HasUserCenter() {
+    return CAccountHasUserCenter.Call() == 1;
+}
+void Account::GotoUserCenter() {
+    CAccountGotoUserCenter.Call();
+}
+bool Account::HasServiceCenter() {
+    return CAccountHasServiceCenter.Call() == 1;
+}
+void Account::GotoServiceCenter() {
+    CAccountGotoServiceCenter.Call();
+}
+NativeText Account::Name() {
+    return TakeNativeText(CAccountGetName.Call());
+}
+NativeText Account::Id() {
+    return TakeNativeText(CAccountGetId.Call());
+}
+NativeText Account::SessionId() {
+    return TakeNativeText(CAccountGetSessionId.Call());
+}
+NativeText Account::Gender() {
+    return TakeNativeText(CAccountGetGender.Call());
+}
+NativeText Account::Locale() {
+    return TakeNativeText(CAccountGetLocale.Call());
+}
+NativeText Account::Email() {
+    return TakeNativeText(CAccountGetEmail.Call());
+}
+NativeText Account::ProfileImage() {
+    return TakeNativeText(CAccountGetProfileImage.Call());
+}
+NativeText Account::ChannelId() {
+    return TakeNativeText(CAccountGetChannelId.Call());
+}
+NativeText Account::ChannelName() {
+    return TakeNativeText(CAccountGetChannelName.Call());
+}
+NativeText Account::AppId() {
+    return TakeNativeText(CAccountGetAppId.Call());
+}
+NativeText Account::AppKey() {
+    return TakeNativeText(CAccountGetAppKey.Call());
+}
+void Account::Login() {
+    CAccountLogin.Call();
+}
+void Account::Logout() {
+    CAccountLogout.Call();
+}
+void Account::SwtichAccount() {
+    CAccountSwtichAccount.Call();
+}
+void Account::GotoBBS() {
+    CAccountGotoBBS.Call();
+}
+void Account::GotoComment() {
+    CAccountGotoComment.Call();
+}
+void Account::GotoEnterAPPCetner() {
+    CAccountGotoEnterAPPCetner.Call();
+}
+void Account::ShowToolbar(bool visible) {
+    CAccountShowToolbar.Call(visible ? 1 : 0);
+}
+void Account::ShowToolbar(bool visible, int place) {
+    CAccountShowToolbarWithPlace.Call(visible ? 1 : 0, place);
+}
+void Account::ShowDealView() {
+    CAccountShowDealView.Call();
+}
+void Account::BindingAccount() {
+    CAccountBindingAccount.Call();
+}
+NativeText Account::GetOtherInfo(const std::string& key) {
+    return TakeNativeText(CAccountGetOtherInfo.Call(key.c_str()));
+}
+void Account::SetOtherInfo(const std::string& key, const std::string& value) {
+    CAccountSetOtherInfo.Call(key.c_str(), value.c_str());
+}
+void Account::CallFuntionBegin() {
+    CAccountCallFuntionBegin.Call();
+}
+void Account::AddFunctionParam(const std::string& key, const std::string& value) {
+    CAccountAddFunctionParam.Call(key.c_str(), value.c_str());
+}
+void Account::CallFunction(const std::string& name) {
+    CAccountCallFunction.Call(name.c_str());
+}
+void Account::CallFunctionEnd() {
+    CAccountCallFunctionEnd.Call();
+}
+void Account::SetSyncParam(const std::string& key, const std::string& value) {
+    CAccountSetSyncParam.Call(key.c_str(), value.c_str());
+}
+NativeText Account::GetSyncParam(const std::string& key) {
+    return TakeNativeText(CAccountGetSyncParam.Call(key.c_str()));
+}
+std::map<std::string, std::string> Account::GetAllSyncParam() {
+    EngineLog::Warning("===-GetAllSyncParam 11111");
+    EngineLog::Warning("GetAllSyncParam 2222");
+    return SDKHelper::ParseDictionary(CAccountGetAllSyncParam.Call());
+}
+void Account::CleanSyncParam() {
+    CAccountCleanSyncParam.Call();
+}
+bool Account::HasExitWindow() {
+    return CAccountHasExitWindow.Call() == 1;
+}
+void Account::UseSDKExitWindow() {
+    CAccountUseSDKExitWindow.Call();
 }
 
 // The texts of the callbacks can carry what the SDK hands over on success (tokens, account data), so

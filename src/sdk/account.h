@@ -3,12 +3,18 @@
 // every construction initialises the native account service and registers its seven callbacks.
 // Native callbacks run on the library's threads and only post events; Operate delivers them to the
 // delegates installed here, on the main thread.
+//
+// The forwards pass their arguments to the entry point of the same name (CAccount + operation) and
+// throw EntryPointNotFound when it is missing. Flags are true only for exactly 1; texts are copied.
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "kvocore.h"
 #include "sdk/error.h"
 #include "sdk/native_entry.h"
+#include "sdk/native_text.h"
 
 namespace Kvo {
 
@@ -24,8 +30,56 @@ class Account {
     using DidCommentFinished = std::function<void(int code)>;
     using DidShareFinished = std::function<void(int code)>;
 
-    // CAccountInit, then CAccountSetCallback; null when either entry point is missing.
+    // CAccountInit, then CAccountSetCallback; throws EntryPointNotFound when either is missing.
+    Account();
+    // The same, null when an entry point is missing.
     static std::shared_ptr<Account> Create();
+
+    void Prepare();
+    void Clean();
+    bool IsDefault();
+    bool HasUserCenter();
+    void GotoUserCenter();
+    bool HasServiceCenter();
+    void GotoServiceCenter();
+    NativeText Name();
+    NativeText Id();
+    NativeText SessionId();
+    NativeText Gender();
+    NativeText Locale();
+    NativeText Email();
+    NativeText ProfileImage();
+    NativeText ChannelId();
+    NativeText ChannelName();
+    NativeText AppId();
+    NativeText AppKey();
+    // Outcome through DidLoginFinished or DidLoginCancel.
+    void Login();
+    // Outcome through DidLogoutFinished.
+    void Logout();
+    void SwtichAccount();
+    void GotoBBS();
+    void GotoComment();
+    void GotoEnterAPPCetner();
+    void ShowToolbar(bool visible);
+    void ShowToolbar(bool visible, int place);
+    void ShowDealView();
+    // Outcome through DidBindingFinished.
+    void BindingAccount();
+    NativeText GetOtherInfo(const std::string& key);
+    void SetOtherInfo(const std::string& key, const std::string& value);
+    // The generic call: CallFuntionBegin, any AddFunctionParam, CallFunction, CallFunctionEnd. The bridge
+    // keeps no state between them.
+    void CallFuntionBegin();
+    void AddFunctionParam(const std::string& key, const std::string& value);
+    void CallFunction(const std::string& name);
+    void CallFunctionEnd();
+    void SetSyncParam(const std::string& key, const std::string& value);
+    NativeText GetSyncParam(const std::string& key);
+    std::map<std::string, std::string> GetAllSyncParam();
+    void CleanSyncParam();
+    bool HasExitWindow();
+    void UseSDKExitWindow();
 
     // Main thread: delivers an account event to the SDK centre's account object.
     static void Operate(ErrorPtr kvoError, int logoutFrom, int eventType);
@@ -52,8 +106,6 @@ class Account {
     void SetDidShareFinishedCallback(DidShareFinished callback) { m_didShareFinished = std::move(callback); }
 
   private:
-    Account() = default;
-
     // Native callbacks (library threads).
     static void CAccountDidLoginFinished(int errorCode, const char* error);
     static void CAccountDidLoginCancel();
@@ -65,6 +117,46 @@ class Account {
 
     static inline NativeEntry<decltype(::CAccountInit)> CAccountInit{"CAccountInit"};
     static inline NativeEntry<decltype(::CAccountSetCallback)> CAccountSetCallback{"CAccountSetCallback"};
+    GAMEHOST_NATIVE_ENTRY(CAccountPrepare)
+    GAMEHOST_NATIVE_ENTRY(CAccountClean)
+    GAMEHOST_NATIVE_ENTRY(CAccountIsDefault)
+    GAMEHOST_NATIVE_ENTRY(CAccountHasUserCenter)
+    GAMEHOST_NATIVE_ENTRY(CAccountGotoUserCenter)
+    GAMEHOST_NATIVE_ENTRY(CAccountHasServiceCenter)
+    GAMEHOST_NATIVE_ENTRY(CAccountGotoServiceCenter)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetName)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetId)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetSessionId)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetGender)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetLocale)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetEmail)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetProfileImage)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetChannelId)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetChannelName)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetAppId)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetAppKey)
+    GAMEHOST_NATIVE_ENTRY(CAccountLogin)
+    GAMEHOST_NATIVE_ENTRY(CAccountLogout)
+    GAMEHOST_NATIVE_ENTRY(CAccountSwtichAccount)
+    GAMEHOST_NATIVE_ENTRY(CAccountGotoBBS)
+    GAMEHOST_NATIVE_ENTRY(CAccountGotoComment)
+    GAMEHOST_NATIVE_ENTRY(CAccountGotoEnterAPPCetner)
+    GAMEHOST_NATIVE_ENTRY(CAccountShowToolbar)
+    GAMEHOST_NATIVE_ENTRY(CAccountShowToolbarWithPlace)
+    GAMEHOST_NATIVE_ENTRY(CAccountShowDealView)
+    GAMEHOST_NATIVE_ENTRY(CAccountBindingAccount)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetOtherInfo)
+    GAMEHOST_NATIVE_ENTRY(CAccountSetOtherInfo)
+    GAMEHOST_NATIVE_ENTRY(CAccountCallFuntionBegin)
+    GAMEHOST_NATIVE_ENTRY(CAccountAddFunctionParam)
+    GAMEHOST_NATIVE_ENTRY(CAccountCallFunction)
+    GAMEHOST_NATIVE_ENTRY(CAccountCallFunctionEnd)
+    GAMEHOST_NATIVE_ENTRY(CAccountSetSyncParam)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetSyncParam)
+    GAMEHOST_NATIVE_ENTRY(CAccountGetAllSyncParam)
+    GAMEHOST_NATIVE_ENTRY(CAccountCleanSyncParam)
+    GAMEHOST_NATIVE_ENTRY(CAccountHasExitWindow)
+    GAMEHOST_NATIVE_ENTRY(CAccountUseSDKExitWindow)
 
     DidLoginFinished m_didLoginFinished;
     DidLoginCancel m_didLoginCancel;

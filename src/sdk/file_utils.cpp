@@ -8,6 +8,7 @@
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
 #include "sdk/apk_reader.h"
+#include "sdk/folder_path.h"
 
 namespace Kvo {
 namespace fs = std::filesystem;
@@ -17,6 +18,17 @@ using engine::Application;
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.starts_with(prefix);
+}
+
+// Whether `path` lies inside the persistent data folder, judged by path components: a sibling folder
+// whose name starts with the folder's name, or ".." climbing out, is outside.
+// Gives the path normalised ("a/../b" is "b"), which is what the check judged.
+std::optional<std::string> InPersistent(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return std::nullopt;
+    return PathInsideFolder(Application::persistentDataPath(), absolute.string(), true);
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -100,9 +112,17 @@ bool FileUtils::Copy(const std::string& srcPath, const std::string& destPath, st
         return false;
     }
     const std::string& persistent = Application::persistentDataPath();
-    const std::string dest = StartsWith(destPath, persistent) ? destPath : persistent + "/" + destPath;
+    // A destination names a file inside the persistent folder, or a path below it; nothing else.
+    std::optional<std::string> inside = InPersistent(destPath);
+    if (!inside && !StartsWith(destPath, persistent)) inside = InPersistent(persistent + "/" + destPath);
+    if (!inside) {
+        engine::EngineLog::Error("Destination path must be inside persistentDataPath when copy : " +
+                                 destPath);
+        return false;
+    }
+    const std::string& dest = *inside;
     std::unique_ptr<std::istream> in;
-    if (StartsWith(srcPath, persistent)) {
+    if (InPersistent(srcPath).has_value()) {
         std::error_code ec;
         if (!fs::is_regular_file(srcPath, ec)) {
             engine::EngineLog::Error("Source file not exists persistentDataPath : " + srcPath);
@@ -133,7 +153,7 @@ std::string FileUtils::SubAndroidAssetsPath(const std::string& fullPath) const {
 }
 
 bool FileUtils::IsFileInSearchPath(const std::string& fullPath) const {
-    if (StartsWith(fullPath, Application::persistentDataPath())) {
+    if (InPersistent(fullPath).has_value()) {
         std::error_code ec;
         return fs::is_regular_file(fullPath, ec);
     }

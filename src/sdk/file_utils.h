@@ -40,13 +40,15 @@ class FileUtils {
     void AddSearchPath(const std::string& path, bool front);
     void PurgeCachedEntries() { m_cachedEntries.clear(); }
     // Copies one file (from disk under the persistent data folder, else from the package) to `destPath`,
-    // which is put under the persistent data folder unless it starts with it; the folder must exist.
-    // Refusals (a missing path, equal paths, a missing source) are logged and give false.
+    // which is put under the persistent data folder unless it lies inside it; the folder must exist.
+    // "Inside" is judged by path components: a destination that climbs out with ".." or names a sibling
+    // folder whose name starts with the persistent folder's is refused. Refusals (a missing path, equal
+    // paths, a missing source, a destination outside) are logged and give false.
     bool Copy(const std::string& srcPath, const std::string& destPath, std::string* error = nullptr);
     // `fullPath` without as many leading characters as the streaming-assets path has ("" when shorter).
     std::string SubAndroidAssetsPath(const std::string& fullPath) const;
-    // Under the persistent data folder: whether the file exists on disk; otherwise whether the package
-    // holds it.
+    // Inside the persistent data folder (by path components): whether the file exists on disk; otherwise
+    // whether the package holds it.
     bool IsFileInSearchPath(const std::string& fullPath) const;
     bool CreateDirectory(const std::string& path, std::string* error = nullptr);
     std::string GetWritablePath() const;

@@ -1,19 +1,130 @@
 #include "sdk/game_voice.h"
 
+#include <optional>
+
+#include "engine/application.h"
+#include "engine/engine_log.h"
+#include "sdk/folder_path.h"
 #include "sdk/native_callback.h"
 #include "sdk/sdk_center.h"
 #include "sdk/sdk_sync_event.h"
 
 namespace Kvo {
 
-std::shared_ptr<GameVoice> GameVoice::Create() {
-    if (!CGameVoiceInit()) return nullptr;
-    if (!CGameVoiceSetCallback(&CGameVoiceDidJoinRoom, &CGameVoiceDidStatusUpdate, &CGameVoiceDidQuitRoom,
+GameVoice::GameVoice() {
+    CGameVoiceInit.Call();
+    CGameVoiceSetCallback.Call(&CGameVoiceDidJoinRoom, &CGameVoiceDidStatusUpdate, &CGameVoiceDidQuitRoom,
                                &CGameVoiceDidUpdloadFile, &CGameVoiceDidDownloadFile,
                                &CGameVoiceDidPlayRecordedFile, &CGameVoiceDidApplyMessageKey,
-                               &CGameVoiceDidSpeechToText, &CGameVoiceDidStreamSpeechToText))
+                               &CGameVoiceDidSpeechToText, &CGameVoiceDidStreamSpeechToText);
+}
+
+std::shared_ptr<GameVoice> GameVoice::Create() {
+    try {
+        return std::make_shared<GameVoice>();
+    } catch (const EntryPointNotFound& e) {
+        engine::EngineLog::Error(e.what());
         return nullptr;
-    return std::shared_ptr<GameVoice>(new GameVoice());
+    }
+}
+
+namespace {
+
+// A voice file path as the library receives it: inside the persistent data folder, or nothing.
+std::optional<std::string> VoiceFilePath(const char* operation, const std::string& path) {
+    std::optional<std::string> inside = PathInsideFolder(engine::Application::persistentDataPath(), path);
+    if (!inside)
+        engine::EngineLog::Warning(std::string("===-KVO.GameVoice ") + operation +
+                                   " refuses a path outside the persistent data folder: " + path);
+    return inside;
+}
+
+}  // namespace
+
+void GameVoice::SetOpenId(const std::string& openId) {
+    CGameVoiceSetOpenId.Call(openId.c_str());
+}
+void GameVoice::Prepare() {
+    CGameVoicePrepare.Call();
+}
+void GameVoice::ApplyMessageKey(int msTime) {
+    CGameVoiceApplyMessageKey.Call(msTime);
+}
+bool GameVoice::IsDefault() {
+    return CGameVoiceIsDefault.Call() == 1;
+}
+bool GameVoice::IsCompleteSuccess(int code) {
+    return CGameVoiceIsCompleteSuccess.Call(code) == 1;
+}
+bool GameVoice::IsVoiceSuccess(int code) {
+    return CGameVoiceIsVoiceSuccess.Call(code) == 1;
+}
+int GameVoice::SetMaxMessageLength(int msTime) {
+    return CGameVoiceSetMaxMessageLength.Call(msTime);
+}
+int GameVoice::StartRecording(const std::string& savePath) {
+    std::optional<std::string> path = VoiceFilePath("StartRecording", savePath);
+    return path ? CGameVoiceStartRecording.Call(path->c_str()) : kPathRefused;
+}
+int GameVoice::StopRecording() {
+    return CGameVoiceStopRecording.Call();
+}
+int GameVoice::UploadRecordedFile(const std::string& savePath, int timeout) {
+    std::optional<std::string> path = VoiceFilePath("UploadRecordedFile", savePath);
+    return path ? CGameVoiceUploadRecordedFile.Call(path->c_str(), timeout) : kPathRefused;
+}
+int GameVoice::DownloadRecordedFile(const std::string& fileID, const std::string& savePath, int timeout) {
+    std::optional<std::string> path = VoiceFilePath("DownloadRecordedFile", savePath);
+    return path ? CGameVoiceDownloadRecordedFile.Call(fileID.c_str(), path->c_str(), timeout) : kPathRefused;
+}
+int GameVoice::PlayRecordedFile(const std::string& voiceFilePath) {
+    std::optional<std::string> path = VoiceFilePath("PlayRecordedFile", voiceFilePath);
+    return path ? CGameVoicePlayRecordedFile.Call(path->c_str()) : kPathRefused;
+}
+int GameVoice::StopPlayFile() {
+    return CGameVoiceStopPlayFile.Call();
+}
+int GameVoice::SpeechToText(const std::string& fileId, int timeout, int language) {
+    return CGameVoiceSpeechToText.Call(fileId.c_str(), timeout, language);
+}
+int GameVoice::JoinTeamRoom(const std::string& roomName, int msTime) {
+    return CGameVoiceJoinTeamRoom.Call(roomName.c_str(), msTime);
+}
+int GameVoice::JoinNationalRoom(const std::string& roomName, int msTime) {
+    return CGameVoiceJoinNationalRoom.Call(roomName.c_str(), msTime);
+}
+int GameVoice::JoinFMRoom(const std::string& roomName, int msTime) {
+    return CGameVoiceJoinFMRoom.Call(roomName.c_str(), msTime);
+}
+int GameVoice::QuitRoom(const std::string& roomName, int msTime) {
+    return CGameVoiceQuitRoom.Call(roomName.c_str(), msTime);
+}
+void GameVoice::SetMode(int mode) {
+    CGameVoiceSetMode.Call(mode);
+}
+int GameVoice::GetMicLevel(bool fadeOut) {
+    return CGameVoiceGetMicLevel.Call(fadeOut ? 1 : 0);
+}
+int GameVoice::GetSpeakerLevel() {
+    return CGameVoiceGetSpeakerLevel.Call();
+}
+int GameVoice::SetSpeakerVolume(int vol) {
+    return CGameVoiceSetSpeakerVolume.Call(vol);
+}
+int GameVoice::TestMic() {
+    return CGameVoiceTestMic.Call();
+}
+int GameVoice::OpenMic() {
+    return CGameVoiceOpenMic.Call();
+}
+int GameVoice::CloseMic() {
+    return CGameVoiceCloseMic.Call();
+}
+int GameVoice::OpenSpeaker() {
+    return CGameVoiceOpenSpeaker.Call();
+}
+int GameVoice::CloseSpeaker() {
+    return CGameVoiceCloseSpeaker.Call();
 }
 
 namespace {

@@ -2,8 +2,14 @@
 // The native library's voice services (rooms, voice messages, speech to text). The SDK centre owns the
 // single instance; every construction initialises the native voice service and registers its nine
 // callbacks, whose events Operate delivers to the delegates installed here, on the main thread.
+//
+// The forwards pass their arguments to CGameVoice + operation and throw EntryPointNotFound when it is
+// missing. File paths handed to the library (savePath, voiceFilePath) must lie inside the persistent data
+// folder (a relative path is taken inside it); any other path is refused with kPathRefused and the
+// library is not called.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "kvocore.h"
 #include "sdk/native_entry.h"
@@ -29,8 +35,41 @@ class GameVoice {
         std::function<void(int compleCode, const NativeText& fileID, const NativeText& result)>;
     using DidStreamSpeechToText = std::function<void(int compleCode, int erroCode, const NativeText& result)>;
 
-    // CGameVoiceInit, then CGameVoiceSetCallback; null when either entry point is missing.
+    // The result of an operation whose file path lies outside the persistent data folder.
+    static constexpr int kPathRefused = -6000;
+
+    // CGameVoiceInit, then CGameVoiceSetCallback; throws EntryPointNotFound when either is missing.
+    GameVoice();
+    // The same, null when an entry point is missing.
     static std::shared_ptr<GameVoice> Create();
+
+    void SetOpenId(const std::string& openId);
+    void Prepare();
+    void ApplyMessageKey(int msTime);
+    bool IsDefault();
+    bool IsCompleteSuccess(int code);
+    bool IsVoiceSuccess(int code);
+    int SetMaxMessageLength(int msTime);
+    int StartRecording(const std::string& savePath);
+    int StopRecording();
+    int UploadRecordedFile(const std::string& savePath, int timeout);
+    int DownloadRecordedFile(const std::string& fileID, const std::string& savePath, int timeout);
+    int PlayRecordedFile(const std::string& voiceFilePath);
+    int StopPlayFile();
+    int SpeechToText(const std::string& fileId, int timeout, int language);
+    int JoinTeamRoom(const std::string& roomName, int msTime);
+    int JoinNationalRoom(const std::string& roomName, int msTime);
+    int JoinFMRoom(const std::string& roomName, int msTime);
+    int QuitRoom(const std::string& roomName, int msTime);
+    void SetMode(int mode);
+    int GetMicLevel(bool fadeOut);
+    int GetSpeakerLevel();
+    int SetSpeakerVolume(int vol);
+    int TestMic();
+    int OpenMic();
+    int CloseMic();
+    int OpenSpeaker();
+    int CloseSpeaker();
 
     // Main thread: delivers a voice event to the SDK centre's voice object.
     static void Operate(int eventType, int compleCode, const NativeText& roomName, int memberID,
@@ -71,8 +110,6 @@ class GameVoice {
     }
 
   private:
-    GameVoice() = default;
-
     // Native callbacks (library threads).
     static void CGameVoiceDidJoinRoom(int compleCode, const char* roomName, int memberID);
     static void CGameVoiceDidStatusUpdate(int compleCode, const char* roomName, int memberID);
@@ -87,6 +124,33 @@ class GameVoice {
     static inline NativeEntry<decltype(::CGameVoiceInit)> CGameVoiceInit{"CGameVoiceInit"};
     static inline NativeEntry<decltype(::CGameVoiceSetCallback)> CGameVoiceSetCallback{
         "CGameVoiceSetCallback"};
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceSetOpenId)
+    GAMEHOST_NATIVE_ENTRY(CGameVoicePrepare)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceApplyMessageKey)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceIsDefault)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceIsCompleteSuccess)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceIsVoiceSuccess)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceSetMaxMessageLength)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceStartRecording)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceStopRecording)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceUploadRecordedFile)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceDownloadRecordedFile)
+    GAMEHOST_NATIVE_ENTRY(CGameVoicePlayRecordedFile)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceStopPlayFile)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceSpeechToText)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceJoinTeamRoom)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceJoinNationalRoom)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceJoinFMRoom)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceQuitRoom)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceSetMode)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceGetMicLevel)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceGetSpeakerLevel)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceSetSpeakerVolume)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceTestMic)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceOpenMic)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceCloseMic)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceOpenSpeaker)
+    GAMEHOST_NATIVE_ENTRY(CGameVoiceCloseSpeaker)
 
     DidJoinRoom m_didJoinRoomCallback;
     DidStatusUpdate m_didStatusUpdateCallback;

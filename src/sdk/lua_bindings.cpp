@@ -2,8 +2,9 @@
 // results; nothing raises a Lua error past a C++ object (the binder raises after the call's objects are
 // gone, and turns the exceptions thrown here into Lua errors).
 //
-// Index: callback properties · [SECTION] SDK centre and areas · [SECTION] error model ·
-// [SECTION] file utilities · [SECTION] registration
+// Index: callback properties · [SECTION] SDK centre and areas · [SECTION] account · [SECTION] purchase ·
+// [SECTION] device and analytics · [SECTION] push, share, crash reports · [SECTION] voice ·
+// [SECTION] game clock · [SECTION] error model · [SECTION] file utilities · [SECTION] registration
 #include "sdk/lua_bindings.h"
 
 #include <functional>
@@ -18,6 +19,8 @@
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
 #include "lua/state.h"
+#include "sdk/alarm_clock_manager.h"
+#include "sdk/device_util.h"
 #include "sdk/error.h"
 #include "sdk/file_utils.h"
 #include "sdk/file_utils_lua_extention.h"
@@ -107,6 +110,13 @@ void BindSdkCenter(lua::State& state) {
         });
 }
 
+// ------------------------------------------------------------------------------------ [SECTION] account
+
+// An error record as the scripts receive it: a copy Lua owns, nil for none.
+std::optional<Error> ErrorForLua(const ErrorPtr& error) {
+    return error ? std::optional<Error>(*error) : std::nullopt;
+}
+
 void BindAccount(lua::State& state) {
     lua::Class<Account> account(state, "Kvo", "Account");
     CallbackProperty(account, "DidLoginFinishedCallback", &Account::DidLoginFinishedCallback,
@@ -123,11 +133,62 @@ void BindAccount(lua::State& state) {
                      &Account::SetDidCommentFinishedCallback);
     CallbackProperty(account, "DidShareFinishedCallback", &Account::DidShareFinishedCallback,
                      &Account::SetDidShareFinishedCallback);
-    account.StaticField("KVOCoreDLL", &Account::KVOCoreDLL)
-        .Static("Operate", [](const Error* error, int logoutFrom, int eventType) {
-            Account::Operate(ErrorFromLua(error), logoutFrom, eventType);
-        });
+    // A script-made account initialises the native service again; its callbacks are never called, the
+    // centre's account receives the events.
+    account.Constructor<>()
+        .StaticField("KVOCoreDLL", &Account::KVOCoreDLL)
+        .Static("Operate",
+                [](const Error* error, int logoutFrom, int eventType) {
+                    Account::Operate(ErrorFromLua(error), logoutFrom, eventType);
+                })
+        .Method("Prepare", &Account::Prepare)
+        .Method("Clean", &Account::Clean)
+        .Method("IsDefault", &Account::IsDefault)
+        .Method("HasUserCenter", &Account::HasUserCenter)
+        .Method("GotoUserCenter", &Account::GotoUserCenter)
+        .Method("HasServiceCenter", &Account::HasServiceCenter)
+        .Method("GotoServiceCenter", &Account::GotoServiceCenter)
+        .Method("Name", &Account::Name)
+        .Method("Id", &Account::Id)
+        .Method("SessionId", &Account::SessionId)
+        .Method("Gender", &Account::Gender)
+        .Method("Locale", &Account::Locale)
+        .Method("Email", &Account::Email)
+        .Method("ProfileImage", &Account::ProfileImage)
+        .Method("ChannelId", &Account::ChannelId)
+        .Method("ChannelName", &Account::ChannelName)
+        .Method("AppId", &Account::AppId)
+        .Method("AppKey", &Account::AppKey)
+        .Method("Login", &Account::Login)
+        .Method("Logout", &Account::Logout)
+        .Method("SwtichAccount", &Account::SwtichAccount)
+        .Method("GotoBBS", &Account::GotoBBS)
+        .Method("GotoComment", &Account::GotoComment)
+        .Method("GotoEnterAPPCetner", &Account::GotoEnterAPPCetner)
+        .Method("ShowToolbar", [](Account& a, bool visible) { a.ShowToolbar(visible); })
+        .Method("ShowToolbar", [](Account& a, bool visible, int place) { a.ShowToolbar(visible, place); })
+        .Method("ShowDealView", &Account::ShowDealView)
+        .Method("BindingAccount", &Account::BindingAccount)
+        .Method("GetOtherInfo", &Account::GetOtherInfo)
+        .Method("SetOtherInfo", &Account::SetOtherInfo)
+        .Method("CallFuntionBegin", &Account::CallFuntionBegin)
+        .Method("AddFunctionParam", &Account::AddFunctionParam)
+        .Method("CallFunction", &Account::CallFunction)
+        .Method("CallFunctionEnd", &Account::CallFunctionEnd)
+        .Method("SetSyncParam", &Account::SetSyncParam)
+        .Method("GetSyncParam", &Account::GetSyncParam)
+        .Method("GetAllSyncParam",
+                [&state](Account& a) {
+                    lua::Table map = state.NewTable();
+                    for (const auto& [key, value] : a.GetAllSyncParam()) map.Set(key, value);
+                    return map;
+                })
+        .Method("CleanSyncParam", &Account::CleanSyncParam)
+        .Method("HasExitWindow", &Account::HasExitWindow)
+        .Method("UseSDKExitWindow", &Account::UseSDKExitWindow);
 }
+
+// ----------------------------------------------------------------------------------- [SECTION] purchase
 
 void BindPurchase(lua::State& state) {
     lua::Class<Purchase> purchase(state, "Kvo", "Purchase");
@@ -135,19 +196,149 @@ void BindPurchase(lua::State& state) {
                      &Purchase::SetDidPurchaseFinishedCallback);
     CallbackProperty(purchase, "DidPurchaseCancelCallback", &Purchase::DidPurchaseCancelCallback,
                      &Purchase::SetDidPurchaseCancelCallback);
-    purchase.Static("Operate", [](const Error* error, int eventType) {
-        Purchase::Operate(ErrorFromLua(error), eventType);
-    });
+    purchase
+        .Static("Operate",
+                [](const Error* error, int eventType) { Purchase::Operate(ErrorFromLua(error), eventType); })
+        .Method("Prepare", &Purchase::Prepare)
+        .Method("IsDefault", &Purchase::IsDefault)
+        // nil when started; an error record when refused.
+        .Method("StartPurchase", [](Purchase& p) { return ErrorForLua(p.StartPurchase()); })
+        .Method("SetDefaultPurchaseSDKByClassName", &Purchase::SetDefaultPurchaseSDKByClassName)
+        .Method("GetOtherInfo", &Purchase::GetOtherInfo)
+        .Method("SetOtherInfo", &Purchase::SetOtherInfo)
+        .Method("CallFuntionBegin", &Purchase::CallFuntionBegin)
+        .Method("AddFunctionParam", &Purchase::AddFunctionParam)
+        .Method("CallFunction", &Purchase::CallFunction)
+        .Method("CallFunctionEnd", &Purchase::CallFunctionEnd)
+        .Method("SetSyncParam", &Purchase::SetSyncParam)
+        .Method("GetSyncParam", &Purchase::GetSyncParam)
+        .Method("CleanSyncParam", &Purchase::CleanSyncParam)
+        .Method("RequestLocalPrice", &Purchase::RequestLocalPrice);
 }
 
-// The other areas as the accessors hand them out; their operations are not script-facing here.
-void BindOtherAreas(lua::State& state) {
-    lua::Class<GameAnalysis>(state, "Kvo", "GameAnalysis").Constructor<>();
-    lua::Class<Device>(state, "Kvo", "Device");
-    lua::Class<Push>(state, "Kvo", "Push");
+// ------------------------------------------------------------------------ [SECTION] device and analytics
+
+void BindDevice(lua::State& state) {
+    lua::Enum<DeviceType>(state, "", "DeviceType",
+                          {{"None", DeviceType::None},
+                           {"iPhone", DeviceType::iPhone},
+                           {"iPad", DeviceType::iPad},
+                           {"iTouch", DeviceType::iTouch},
+                           {"Mac", DeviceType::Mac},
+                           {"Android", DeviceType::Android},
+                           {"Windows", DeviceType::Windows},
+                           {"AndroidTV", DeviceType::AndroidTV},
+                           {"WP", DeviceType::WP}});
+    lua::Class<Device>(state, "Kvo", "Device")
+        .Method("GetDeviceType", &Device::GetDeviceType)
+        .Method("GetDeviceModel", &Device::GetDeviceModel)
+        .Method("GetIP", &Device::GetIP)
+        .Method("HasNotchInScreen", &Device::HasNotchInScreen)
+        .Method("GetNotchWidth", &Device::GetNotchWidth)
+        .Method("GetNotchHeight", &Device::GetNotchHeight)
+        .Method("GetUdid", &Device::GetUdid)
+        .Method("GetDeviceRam", &Device::GetDeviceRam)
+        .Method("GetDeviceSystem", &Device::GetDeviceSystem)
+        .Method("GetAppVersion", &Device::GetAppVersion)
+        .Method("GetAppBuild", &Device::GetAppBuild)
+        .Method("GetObbPath", &Device::GetObbPath)
+        .Method("GetAndroidId", &Device::GetAndroidId)
+        .Static("IsAndroid64bit", &Device::IsAndroid64bit);
+    lua::Class<host::DeviceUtil>(state, "", "DeviceUtil")
+        .StaticProperty("NetAvailable", &host::DeviceUtil::NetAvailable)
+        .StaticProperty("GetSystemLanguage", &host::DeviceUtil::GetSystemLanguage)
+        .StaticProperty("UUID", &host::DeviceUtil::UUID)
+        .StaticProperty("DeviceModel", &host::DeviceUtil::DeviceModel)
+        .StaticProperty("SystemVersion", &host::DeviceUtil::SystemVersion)
+        .StaticProperty("IsWifi", &host::DeviceUtil::IsWifi)
+        .StaticProperty("DeviceType", &host::DeviceUtil::DeviceType)
+        .StaticProperty("IpAddress", &host::DeviceUtil::IpAddress)
+        .StaticProperty("MacAddress", &host::DeviceUtil::MacAddress);
+}
+
+void BindGameAnalysis(lua::State& state) {
+    lua::Class<GameAnalysis>(state, "Kvo", "GameAnalysis")
+        .Constructor<>()
+        .Method("Prepare", &GameAnalysis::Prepare)
+        .Method("GetOtherInfo", &GameAnalysis::GetOtherInfo)
+        .Method("SetOtherInfo", &GameAnalysis::SetOtherInfo)
+        .Method("Commit", &GameAnalysis::Commit);
+    lua::Class<GAOtherInfo>(state, "Kvo", "GAOtherInfo")
+        .StaticField("RoleDiamond", &GAOtherInfo::RoleDiamond)
+        .StaticField("RoleGold", &GAOtherInfo::RoleGold)
+        .StaticField("RoleVipExp", &GAOtherInfo::RoleVipExp)
+        .StaticField("RoleVipLevel", &GAOtherInfo::RoleVipLevel)
+        .StaticField("RoleJob", &GAOtherInfo::RoleJob)
+        .StaticField("RoleSex", &GAOtherInfo::RoleSex)
+        .StaticField("RoleCurPower", &GAOtherInfo::RoleCurPower)
+        .StaticField("LoginType", &GAOtherInfo::LoginType)
+        .StaticField("LoginTime", &GAOtherInfo::LoginTime)
+        .StaticField("LogoutTime", &GAOtherInfo::LogoutTime)
+        .StaticField("IAPOrderId", &GAOtherInfo::IAPOrderId)
+        .StaticField("IAPId", &GAOtherInfo::IAPId)
+        .StaticField("IAPCurrencyAmount", &GAOtherInfo::IAPCurrencyAmount)
+        .StaticField("IAPVirtualCurrencyAmount", &GAOtherInfo::IAPVirtualCurrencyAmount)
+        .StaticField("IAPPaymentType", &GAOtherInfo::IAPPaymentType)
+        .StaticField("IAPFirstPayExtra", &GAOtherInfo::IAPFirstPayExtra)
+        .StaticField("IAPCurrencyType", &GAOtherInfo::IAPCurrencyType)
+        .StaticField("GameCoinActionID", &GAOtherInfo::GameCoinActionID)
+        .StaticField("GameCoinActionIDDes", &GAOtherInfo::GameCoinActionIDDes)
+        .StaticField("GameCoinChangeNum", &GAOtherInfo::GameCoinChangeNum)
+        .StaticField("GameCoinChangeType", &GAOtherInfo::GameCoinChangeType)
+        .StaticField("MissionId", &GAOtherInfo::MissionId)
+        .StaticField("MissionType", &GAOtherInfo::MissionType)
+        .StaticField("MisstionStatus", &GAOtherInfo::MisstionStatus)
+        .StaticField("MisstionStar", &GAOtherInfo::MisstionStar)
+        .StaticField("MisstionCostTime", &GAOtherInfo::MisstionCostTime);
+    lua::Class<GALoginType>(state, "Kvo", "GALoginType")
+        .StaticField("Login", &GALoginType::Login)
+        .StaticField("Logout", &GALoginType::Logout)
+        .StaticField("Register", &GALoginType::Register);
+}
+
+// ----------------------------------------------------------------- [SECTION] push, share, crash reports
+
+// The scripts schedule local pushes themselves; share and crash reports are reached from the host only.
+void BindHostOnlyAreas(lua::State& state) {
+    lua::Class<Push>(state, "Kvo", "Push")
+        .Method("Prepare", &Push::Prepare)
+        .Method("SetOtherInfo", &Push::SetOtherInfo)
+        .Method("CallFuntionBegin", &Push::CallFuntionBegin)
+        .Method("AddFunctionParam", &Push::AddFunctionParam)
+        .Method("CallFunction", &Push::CallFunction)
+        .Method("CallFunctionEnd", &Push::CallFunctionEnd)
+        .Method("CancelPush", &Push::CancelPush)
+        .Method("LocalPush", &Push::LocalPush)
+        .Method("SetAlias", &Push::SetAlias);
     lua::Class<Share>(state, "Kvo", "Share");
     lua::Class<BugReport>(state, "Kvo", "BugReport");
+}
+
+// -------------------------------------------------------------------------------------- [SECTION] voice
+
+// The voice object as the accessor hands it out; no script interface sets its callbacks or calls it.
+void BindGameVoice(lua::State& state) {
     lua::Class<GameVoice>(state, "Kvo", "GameVoice");
+}
+
+// --------------------------------------------------------------------------------- [SECTION] game clock
+
+void BindAlarmClock(lua::State& state) {
+    // The manager keeps a copy of each alarm; the handler is the Lua function given here.
+    lua::Class<host::AlarmClockItem>(state, "", "AlarmClockItem")
+        .Constructor<double>()
+        .Constructor<double, std::function<void()>>()
+        .Method("CheckIsDone", &host::AlarmClockItem::CheckIsDone)
+        .Method("DoRinging", &host::AlarmClockItem::DoRinging)
+        .Method("Dispose", &host::AlarmClockItem::Dispose)
+        .Property("m_time", &host::AlarmClockItem::Time);
+    lua::Class<host::AlarmClockManager>(state, "", "AlarmClockManager")
+        .Base<engine::Component>()
+        .Method("SetStartTime", &host::AlarmClockManager::SetStartTime)
+        .Method("GetAccurateTime", &host::AlarmClockManager::GetAccurateTime)
+        .Method("GetTime", &host::AlarmClockManager::GetTime)
+        .Method("AddACTime", &host::AlarmClockManager::AddACTime)
+        .Method("RemoveACItem", &host::AlarmClockManager::RemoveACItem);
 }
 
 // ----------------------------------------------------------------------------------- [SECTION] error model
@@ -261,7 +452,8 @@ void BindFileUtils(lua::State& state) {
 // -------------------------------------------------------------------------------- [SECTION] registration
 
 constexpr void (*kBindings[])(lua::State&) = {
-    &BindSdkCenter, &BindAccount, &BindPurchase, &BindOtherAreas, &BindError, &BindFileUtils,
+    &BindSdkCenter,     &BindAccount,   &BindPurchase,   &BindDevice, &BindGameAnalysis,
+    &BindHostOnlyAreas, &BindGameVoice, &BindAlarmClock, &BindError,  &BindFileUtils,
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// The SDK bridge's classes for the scripts: Kvo.SDKCenter with its area objects and their callback
-// properties, Kvo.Error with the tables Kvo.ErrorDomain and Kvo.ErrorHttpCode, and Kvo.FileUtils.
+// The SDK bridge's classes for the scripts: Kvo.SDKCenter with its area objects (account, purchase,
+// device, analytics with Kvo.GAOtherInfo and Kvo.GALoginType, local pushes; share, crash reports and
+// voice as handed out), DeviceUtil and DeviceType, the game clock (AlarmClockItem, AlarmClockManager),
+// Kvo.Error with the tables Kvo.ErrorDomain and Kvo.ErrorHttpCode, and Kvo.FileUtils.
 namespace lua {
 class State;
 }

@@ -95,7 +95,17 @@ void Runloop::RecycleObserver(std::unique_ptr<RunloopObserver> observer) {
 
 void Runloop::Drain() {
     GAMEHOST_ASSERT_MAIN_THREAD();
-    while (std::unique_ptr<RunloopObserver> item = Pop()) {
+    // Only the items present now: an item that queues another (or a callback thread that keeps queuing)
+    // could otherwise keep the frame from ever ending. Later items run in the next frame.
+    size_t present = 0;
+    {
+        Shared& state = State();
+        std::lock_guard lock(state.m_lock);
+        present = state.m_queue.size();
+    }
+    for (; present > 0; --present) {
+        std::unique_ptr<RunloopObserver> item = Pop();
+        if (!item) return;
         // A failing item ends this frame's drain; the rest run next frame. Nothing escapes the frame.
         try {
             item->Operate();

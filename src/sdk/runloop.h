@@ -43,7 +43,7 @@ class Runloop : public engine::Component {
     // Resets and pools the item, or drops it when its type's pool is full.
     void RecycleObserver(std::unique_ptr<RunloopObserver> observer);
 
-    // Runs queued items until the queue is empty, items queued meanwhile included.
+    // Runs the items queued when it starts, oldest first; items queued meanwhile wait for the next drain.
     void Drain();
 
     void Awake() override;

@@ -11,6 +11,8 @@ std::unique_ptr<SDKCenter> SDKCenter::Create() {
     center->m_push = std::make_shared<Push>();
     center->m_share = std::make_shared<Share>();
     center->m_bugReport = std::make_shared<BugReport>();
+    center->m_bugReport->m_autoReportLogLevel = LogSeverity::LogError;
+    center->m_bugReport->RegisterExceptionHandler();
     if (!(center->m_gameVoice = GameVoice::Create())) return nullptr;
     center->m_device = std::make_shared<Device>();
     return center;

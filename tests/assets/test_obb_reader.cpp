@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/application.h"
+#include "sdk/native_library.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -31,13 +32,32 @@ std::string Noise(std::size_t length) {
     return s;
 }
 
+// The path the platform SDK reports for the expansion file: the sandbox library of this build answers
+// with a file in a folder of this process, set before the library loads. Empty without kvocore.
+std::string PlatformObbPath() {
+#ifdef KVOCORE_DIR
+    static const std::string path = [] {
+        static TempDir dir;
+        const std::string obb = dir / "main.obb";
+        setenv("KVOCORE_SANDBOX",
+               dir.Write("sandbox.json", R"({"device": {"obb_path": ")" + obb + R"("}})").c_str(), 1);
+        Kvo::NativeLibrary::SetKvocoreFolder(KVOCORE_DIR);
+        return obb;
+    }();
+    return path;
+#else
+    return "";
+#endif
+}
+
 // An expansion file with a folder entry, a small file and a file larger than several copy pieces; the
 // large one is stored so a test can damage its bytes.
 class ObbReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        m_obb = PlatformObbPath();
+        if (m_obb.empty()) GTEST_SKIP() << "kvocore is not part of this build";
         m_big = Noise(3 * ObbReader::kCopyPiece + 123);
-        m_obb = m_dir / "main.obb";
         zip_t* z = zip_open(m_obb.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
         ASSERT_NE(z, nullptr);
         zip_dir_add(z, "res/", 0);
@@ -48,12 +68,10 @@ class ObbReaderTest : public ::testing::Test {
         ASSERT_EQ(zip_close(z), 0);
         fs::create_directories(m_dir / "persist/cfg");
         engine::Application::SetPersistentDataPath(m_dir / "persist");
-        ObbReader::SetExpansionFilePath(m_obb);
         ObbReader::DestroyInstance();
     }
     void TearDown() override {
         ObbReader::DestroyInstance();
-        ObbReader::SetExpansionFilePath("");
         engine::Application::Reset();
     }
 
@@ -153,23 +171,19 @@ TEST_F(ObbReaderTest, DamagedAndMissingExpansionFilesGiveNothing) {
         EXPECT_GE(log.Errors(), 3);
     }
     ObbReader::DestroyInstance();
-    ObbReader::SetExpansionFilePath("C:\\no\\such\\main.obb");
+    fs::remove(m_obb);
     LogCapture log;
     ObbReader& reader = ObbReader::Instance();
-    EXPECT_TRUE(log.Has("obbreader cannot open C:\\no\\such\\main.obb"));
-    EXPECT_EQ(reader.AssetsPath(), "C:/no/such/main.obb");
-    EXPECT_FALSE(reader.Contains("C:/no/such/main.obb/res/a.txt"));
-    EXPECT_FALSE(reader.ReadAll("C:/no/such/main.obb/res/a.txt").has_value());
-    EXPECT_EQ(reader.GetInputStream("C:/no/such/main.obb/res/a.txt"), nullptr);
+    EXPECT_TRUE(log.Has("obbreader cannot open " + m_obb));
+    EXPECT_FALSE(reader.Contains(m_obb + "/res/a.txt"));
+    EXPECT_FALSE(reader.ReadAll(m_obb + "/res/a.txt").has_value());
+    EXPECT_EQ(reader.GetInputStream(m_obb + "/res/a.txt"), nullptr);
 }
 
-TEST_F(ObbReaderTest, DefaultPathIsNextToTheInstalledPackage) {
-    EXPECT_EQ(ObbReader::ExpansionFilePath(), m_obb);
-    ObbReader::SetExpansionFilePath("");
+TEST_F(ObbReaderTest, ThePathIsTheOneThePlatformReports) {
     engine::Application::SetDataPath("/data/app/game.apk");
-    EXPECT_EQ(ObbReader::ExpansionFilePath(), "/data/app/main.obb");
-    engine::Application::SetDataPath("/data/app/game");
-    EXPECT_EQ(ObbReader::ExpansionFilePath(), "/data/app/main.obb");
+    EXPECT_EQ(ObbReader::ExpansionFilePath(), m_obb);
+    EXPECT_EQ(ObbReader::Instance().ObbPath(), m_obb);
 }
 
 }  // namespace

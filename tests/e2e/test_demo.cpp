@@ -107,6 +107,19 @@ TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
              "[demo] <- 20004 bag page: {items=[{count=2, id=9}], page=2}", "[demo] session over"}),
         "")
         << first.output;
+    // The platform SDK steps against the sandbox before the session, and the game clock's alarm in it.
+    EXPECT_EQ(
+        FirstMissingInOrder(
+            first.output,
+            {"[demo] sdk: logged in, user id sandbox-10001", "[demo] sdk: analytics event reported: login",
+             "[demo] sdk: analytics event reported: purse", "[demo] sdk: buying com.gamehost.gems60",
+             "[demo] sdk: a second purchase meanwhile is refused: a purchase is already in progress",
+             "[demo] sdk: bought com.gamehost.gems60, order sandbox-order-1",
+             "[demo] sdk: local push scheduled: stamina, in an hour",
+             "[demo] sdk: game clock set from the server's time: 1767225600", "[demo] connected",
+             "[demo] sdk: alarm rang at game time 1767225601", "[demo] session over"}),
+        "")
+        << first.output;
     EXPECT_EQ(first.output.find("disconnection notice", first.output.find("disconnection notice") + 1),
               std::string::npos)
         << "more than one disconnection notice:\n"

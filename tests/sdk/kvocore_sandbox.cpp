@@ -1,7 +1,10 @@
 #include "kvocore_sandbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "sdk/native_library.h"
@@ -10,15 +13,23 @@
 namespace sdk_test {
 namespace {
 
-// Failures the tests rely on: a login text ending in a blank, a binding code of -1, a purchase text " ".
+// Failures the tests rely on: a login text ending in a blank, a binding code of -1, a purchase text " "
+// (answered after a while, so a second purchase meets the first in flight).
 constexpr const char* kSandboxConfig = R"({
   "delay_ms": 0,
+  "record_file": "RECORD",
+  "record_calls": true,
   "calls": {
     "CAccountLogin": {"result": "fail", "code": 7, "text": "failed "},
     "CAccountBindingAccount": {"result": "fail", "code": -1, "text": "binding refused"},
-    "CPurchaseStartPurchase": {"result": "fail", "code": 42, "text": " "}
+    "CPurchaseStartPurchase": {"result": "fail", "code": 42, "text": " ", "delay_ms": 200}
   }
 })";
+
+std::string& RecordPath() {
+    static std::string path;
+    return path;
+}
 
 }  // namespace
 
@@ -26,7 +37,10 @@ bool UseSandboxKvocore() {
 #ifdef KVOCORE_DIR
     static const bool ready = [] {
         static testing_support::TempDir dir;
-        setenv("KVOCORE_SANDBOX", dir.Write("sandbox.json", kSandboxConfig).c_str(), 1);
+        RecordPath() = dir / "record.jsonl";
+        std::string config = kSandboxConfig;
+        config.replace(config.find("RECORD"), 6, RecordPath());
+        setenv("KVOCORE_SANDBOX", dir.Write("sandbox.json", config).c_str(), 1);
         Kvo::NativeLibrary::SetKvocoreFolder(KVOCORE_DIR);
         return true;
     }();
@@ -44,6 +58,26 @@ bool StepUntil(engine::Engine& engine, const std::function<bool()>& done, double
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+std::vector<nlohmann::json> RecordLines() {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(RecordPath());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+std::vector<nlohmann::json> RecordSince(std::size_t mark) {
+    std::vector<nlohmann::json> lines = RecordLines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(mark, lines.size())));
+    return lines;
+}
+
+nlohmann::json FindRecord(std::size_t mark, const std::string& key, const std::string& name) {
+    for (nlohmann::json& line : RecordSince(mark))
+        if (line.value(key, "") == name) return line;
+    return nullptr;
 }
 
 }  // namespace sdk_test

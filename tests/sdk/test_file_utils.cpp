@@ -193,6 +193,38 @@ TEST_F(FileUtilsTest, CopyRefusalsAreLogged) {
     EXPECT_FALSE(fs::exists(m_persist + "/x.txt"));
 }
 
+// Paths that only look like the persistent folder by text: before, "persist2/..." and "persist/../..."
+// counted as inside (a write or read outside the folder); now they are judged by path components.
+TEST_F(FileUtilsTest, PathsOutsideThePersistentFolderAreNeitherWrittenNorReadFromDisk) {
+    FileUtils& files = FileUtils::Instance();
+    const std::string sibling = m_persist + "2";
+    fs::create_directories(sibling);
+    std::ofstream(sibling + "/secret.txt") << "secret";
+    for (const std::string& dest : {sibling + "/x.txt", m_persist + "/../x.txt", std::string("../x.txt"),
+                                    std::string("cfg/../../x.txt")}) {
+        LogCapture log;
+        EXPECT_FALSE(files.Copy("sub/b.txt", dest)) << dest;
+        EXPECT_TRUE(log.Has("Destination path must be inside persistentDataPath when copy : " + dest))
+            << dest;
+    }
+    EXPECT_FALSE(fs::exists(sibling + "/x.txt"));
+    EXPECT_FALSE(fs::exists(m_dir / "x.txt"));
+    // Inside after all: "a/../b.txt" is "b.txt".
+    EXPECT_TRUE(files.Copy("sub/b.txt", "cfg/../b.txt"));
+    EXPECT_EQ(ReadFile(m_persist + "/b.txt"), "beta");
+
+    // A sibling's file is no disk file of the data folder: it is looked up in the package, and missing.
+    EXPECT_FALSE(files.IsFileInSearchPath(sibling + "/secret.txt"));
+    EXPECT_EQ(files.GetDataFromFile(sibling + "/secret.txt"), std::nullopt);
+    EXPECT_FALSE(files.IsFileInSearchPath(m_persist + "/../persist2/secret.txt"));
+    EXPECT_TRUE(files.IsFileInSearchPath(m_persist + "/b.txt"));
+    {
+        LogCapture log;
+        EXPECT_FALSE(files.Copy(sibling + "/secret.txt", "stolen.txt"));
+    }
+    EXPECT_FALSE(fs::exists(m_persist + "/stolen.txt"));
+}
+
 TEST_F(FileUtilsTest, FolderOperations) {
     FileUtils& files = FileUtils::Instance();
     const std::string root = m_persist + "/work";

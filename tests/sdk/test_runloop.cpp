@@ -138,10 +138,16 @@ class Failing : public RunloopObserver {
     void Operate() override { throw std::runtime_error("boom"); }
 };
 
-TEST_F(RunloopTest, ItemsQueuedDuringTheDrainRunInTheSameFrame) {
-    Runloop::Add(std::make_unique<Chain>(journal, 3));
+// Before, a drain also ran what its items queued, so an item that queues its successor for ever never let
+// the frame end. Now each drain runs what was queued when it began.
+TEST_F(RunloopTest, ItemsQueuedDuringTheDrainRunInTheNextFrame) {
+    Runloop::Add(std::make_unique<Chain>(journal, 1000000));
+    Runloop::Add(std::make_unique<Note>(journal, -1));
     engine.Step(0.016);
-    EXPECT_EQ(journal.ran, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(journal.ran, (std::vector<int>{1000000, -1}));
+    engine.Step(0.016);
+    engine.Step(0.016);
+    EXPECT_EQ(journal.ran, (std::vector<int>{1000000, -1, 999999, 999998}));
 }
 
 TEST_F(RunloopTest, AFailingItemEndsTheFrameAndTheRestRunNextFrame) {

@@ -31,6 +31,7 @@
 #include "engine/engine_log.h"
 #include "engine/scene_manager.h"
 #include "framework/app_const.h"
+#include "sdk/native_library.h"
 #include "startup/main.h"
 #include "startup/strata_info.h"
 
@@ -292,6 +293,15 @@ double RunFrames(engine::Engine& engine, double limit) {
 
 // Runs the package's first scene with the terminal view until the login screen stands, the game quits or
 // the time runs out. Returns the exit status.
+// The platform SDK is this build's sandbox library, answering as server/sandbox.json says.
+void UseSandboxSdk(const DemoPaths& paths) {
+#ifdef GAMEHOST_KVOCORE_DIR
+    Kvo::NativeLibrary::SetKvocoreFolder(GAMEHOST_KVOCORE_DIR);
+#endif
+    if (!std::getenv("KVOCORE_SANDBOX"))
+        setenv("KVOCORE_SANDBOX", (paths.content / "server/sandbox.json").c_str(), 1);
+}
+
 int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter& counter) {
     engine::AppPackage package;
     std::string error;
@@ -306,6 +316,7 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     engine::Application::SetInternetReachability(options.network);
     app::RegisterAllComponents();
     app::InstallLuaBindings();
+    UseSandboxSdk(paths);
 
     engine::Engine engine;
     if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single, &error)) {
