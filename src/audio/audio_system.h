@@ -107,7 +107,9 @@ class AudioSystem {
     int playingCount(Category category) const;
     size_t decodedClipCount() const { return m_buffers.size(); }
 
+    bool hasOutput() const { return m_output != nullptr; }
     Output& output() { return *m_output; }
+    std::string outputDescription() const { return m_output ? m_output->description() : "no output"; }
     // The frame step: fades, positions, finished audio, streams, then `clock.unscaledDeltaTime` seconds of
     // mixing for the outputs that mix with the clock.
     void Update(const engine::Clock& clock);

@@ -4,10 +4,35 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace audio {
+namespace {
+
+// Runs `open` with stderr pointed at /dev/null: on a machine without a sound card the sound libraries
+// print a screenful of probing errors, and the host reports the missing device itself. Called before the
+// engine starts its threads, so no other output is lost.
+ALCdevice* Quietly(ALCdevice* (*open)(const ALCchar*)) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    ALCdevice* device = open(nullptr);
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    if (null >= 0) close(null);
+    return device;
+}
+
+}  // namespace
 
 std::unique_ptr<Output> Output::Open(const OutputSettings& settings, std::string& error) {
     std::unique_ptr<Output> out(new Output());
@@ -30,7 +55,7 @@ std::unique_ptr<Output> Output::Open(const OutputSettings& settings, std::string
 }
 
 bool Output::OpenDevice(std::string& error) {
-    m_device = alcOpenDevice(nullptr);
+    m_device = Quietly(&alcOpenDevice);
     if (!m_device) {
         error = "no audio output device";
         return false;
