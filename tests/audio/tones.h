@@ -3,6 +3,7 @@
 // and the measurements the audio tests take of rendered samples (RMS in windows, zero crossings).
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -66,7 +67,10 @@ inline std::string Encode(const std::string& wav, int format) {
     const auto path = dir / "encoded";
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) return "";
-    sf_writef_short(file, pcm.samples.data(), pcm.frames());
+    // In slices: one large write overruns libvorbis's encoder inside libsndfile 1.2.0.
+    constexpr int64_t kSlice = 4096;
+    for (int64_t at = 0; at < pcm.frames(); at += kSlice)
+        sf_writef_short(file, pcm.samples.data() + at * pcm.channels, std::min(kSlice, pcm.frames() - at));
     sf_close(file);
     return ReadBytes(path);
 }
