@@ -100,13 +100,10 @@ AudioSystem& AudioSystem::Instance() {
     if (!system) {
         std::string error;
         auto output = Output::Open(Settings(), error);
-        if (!output && Settings().kind == OutputKind::Auto) {
-            engine::EngineLog::Log("audio: " + error + ", playing into the null output");
-        } else if (!output) {
+        if (!output)
             engine::EngineLog::Error("audio: cannot open the output: " + error);
-        } else if (Settings().kind == OutputKind::Auto && output->kind() == OutputKind::Null) {
+        else if (Settings().kind == OutputKind::Auto && output->kind() == OutputKind::Null)
             engine::EngineLog::Log("audio: no output device, playing into the null output");
-        }
         system.reset(new AudioSystem(std::move(output)));
     }
     EnsureAudioDriver();

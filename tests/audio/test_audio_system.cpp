@@ -64,6 +64,20 @@ TEST_F(AudioSystemTest, FadeInRisesMonotonicallyToTheVolume) {
     EXPECT_NEAR(rising.back(), full, full * 0.03);
 }
 
+TEST_F(AudioSystemTest, FadesRunOnRealTimeUnlessAskedForGameTime) {
+    engine.clock().timeScale = 0;  // the game is paused
+    Opt onGameTime = Opt().Loop().FadeIn(1);
+    onGameTime.fadeOnGameTime = true;
+    const int real = system->Play(Category::Music, tone, Opt().Loop().Persist().FadeIn(1));
+    const int game = system->Play(Category::Sound, high, onGameTime);
+    Run(1.1);
+    EXPECT_EQ(system->Find(real)->fade, 1.0f);
+    EXPECT_EQ(system->Find(game)->fade, 0.0f);
+    engine.clock().timeScale = 1;
+    Run(0.5);
+    EXPECT_NEAR(system->Find(game)->fade, 0.5f, 0.02f);
+}
+
 TEST_F(AudioSystemTest, CategoryVolumeScalesWhatIsPlaying) {
     system->Play(Category::Music, tone, Opt().Loop());
     Run(0.5);
