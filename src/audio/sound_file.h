@@ -26,7 +26,6 @@ class SoundFile {
 
     // Opens `bytes`, which must outlive the reader. False with `error` when libsndfile cannot read them.
     bool Open(std::string_view bytes, std::string& error);
-    bool isOpen() const { return m_file != nullptr; }
 
     int channels() const { return m_channels; }
     int sampleRate() const { return m_sampleRate; }

@@ -19,7 +19,6 @@ class WavWriter {
     void Write(const float* samples, int64_t frames);
     // Finishes the header and closes the file; false when a write failed on the way.
     bool Close();
-    int64_t frames() const { return m_frames; }
 
   private:
     void WriteHeader();

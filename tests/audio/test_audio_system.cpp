@@ -162,8 +162,12 @@ TEST_F(AudioSystemTest, ANewMusicFadesTheCurrentOneOutAndBecomesTheLast) {
     EXPECT_TRUE(system->Find(first)->stopping);
     Run(1.1);
     EXPECT_FALSE(system->Find(first));
-    system->Remove(second);
+    EXPECT_TRUE(system->Stop(second, 0.5f));
+    EXPECT_TRUE(system->Find(second)->stopping);
+    EXPECT_EQ(system->lastMusicId(), second);  // until it has faded out
+    Run(0.6);
     EXPECT_EQ(system->lastMusicId(), 0);
+    EXPECT_FALSE(system->Stop(second, 0));
 }
 
 TEST_F(AudioSystemTest, AudioEndsWithItsClipAndFreesItsVoice) {
