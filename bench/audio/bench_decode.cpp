@@ -1,6 +1,6 @@
 // Decode throughput of an OGG/Vorbis file: the audio layer's DecodeAll against libsndfile's own
-// command-line converter (sndfile-convert, Debian package sndfile-programs) turning the same file into a
-// WAV file. Counter "audio_x": seconds of audio decoded per second of processor (real time for the
+// command-line converter (sndfile-convert, Debian package sndfile-programs) and sox turning the same file
+// into a WAV file. Counter "audio_x": seconds of audio decoded per second of processor (real time for the
 // converter, which runs as a child process).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -33,6 +33,7 @@ void AudioRate(benchmark::State& state) {
 }
 
 void BM_DecodeOggAudioLayer(benchmark::State& state) {
+    Ogg();  // encoded before the clock runs
     for (auto _ : state) {
         audio::Pcm pcm;
         std::string error;
@@ -43,23 +44,36 @@ void BM_DecodeOggAudioLayer(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeOggAudioLayer)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeOggSndfileConvert(benchmark::State& state) {
-    if (std::system("command -v sndfile-convert >/dev/null 2>&1") != 0) {
-        state.SkipWithError("sndfile-convert not found (Debian package sndfile-programs)");
+// Times `converter` (a shell command with IN and OUT in place of the files) turning the OGG into a WAV file.
+void Convert(benchmark::State& state, const char* program, const std::string& converter) {
+    if (std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) != 0) {
+        state.SkipWithError((std::string(program) + " not found on PATH").c_str());
         return;
     }
     testing_support::TempDir dir;
     std::ofstream(dir / "in.ogg", std::ios::binary) << Ogg();
-    const std::string command =
-        "sndfile-convert -pcm16 " + dir / "in.ogg" + " " + dir / "out.wav" + " >/dev/null";
+    std::string command = converter + " >/dev/null 2>&1";
+    command.replace(command.find("IN"), 2, dir / "in.ogg");
+    command.replace(command.find("OUT"), 3, dir / "out.wav");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("sndfile-convert failed");
+        if (std::system(command.c_str()) != 0) state.SkipWithError("the converter failed");
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     AudioRate(state);
 }
+
+// libsndfile's own converter (Debian package sndfile-programs).
+void BM_DecodeOggSndfileConvert(benchmark::State& state) {
+    Convert(state, "sndfile-convert", "sndfile-convert -pcm16 IN OUT");
+}
 BENCHMARK(BM_DecodeOggSndfileConvert)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// sox, another converter on this machine, for scale where sndfile-convert is missing.
+void BM_DecodeOggSox(benchmark::State& state) {
+    Convert(state, "sox", "sox IN -b 16 OUT");
+}
+BENCHMARK(BM_DecodeOggSox)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

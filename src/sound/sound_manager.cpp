@@ -97,6 +97,8 @@ int SoundManager::PlayIn(Category category, const std::string& path, float volum
     options.volume = volume;
     options.loop = loop;
     options.source = source;
+    // A UI sound belongs to the UI, not to a scene: the click of a button that changes the scene plays on.
+    options.persist = category == Category::UI;
     return AudioSystem::Instance().Play(category, clip, options);
 }
 

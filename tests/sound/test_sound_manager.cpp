@@ -287,6 +287,15 @@ TEST_F(SoundManagerTest, PlayUIChecksTheUIVolumeOnlyWithoutArguments) {
     EXPECT_EQ(system().playingCount(Category::UI), 2);
 }
 
+TEST_F(SoundManagerTest, UISoundsPlayOnAcrossSceneLoadsSoundsDoNot) {
+    Manager().PlayUI("Sound/click.wav", true);
+    Manager().PlaySound("Sound/click.wav", true);
+    engine.SetActiveScene(engine.BeginScene());
+    Run(0.05);
+    EXPECT_EQ(system().playingCount(Category::UI), 1);
+    EXPECT_EQ(system().playingCount(Category::Sound), 0);
+}
+
 TEST_F(SoundManagerTest, MissingClipsWarnAndPlayNothing) {
     Manager().PlaySound("Sound/none");
     EXPECT_EQ(log.Count("找不到音频文件:Sound/none"), 1);
