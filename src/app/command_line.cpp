@@ -31,6 +31,10 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
             o.hotReload = true;
         } else if (a == "--data") {
             if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut)) return std::nullopt;
+        } else if (a == "--mute") {
+            o.mute = true;
         } else if (a == "--platform") {
             if (!value(v)) return std::nullopt;
             if (!engine::ParsePlatform(v, o.platform)) {
@@ -150,6 +154,9 @@ const char* UsageText() {
            "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game "
            "quits)\n"
            "    --quiet                     do not echo the engine log to stderr\n"
+           "    --audio-out FILE.wav        write the sound into FILE.wav, in step with the game's clock,\n"
+           "                                instead of playing it on the output device\n"
+           "    --mute                      play no sound (a WAV file of --audio-out stays silent)\n"
            "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
            "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool frame\n"
            "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"

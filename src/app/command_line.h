@@ -17,6 +17,8 @@ struct RunOptions {
     double seconds = -1;
     bool quiet = false;
     bool hotReload = false;  // debug branches of the Lua host on, scripts reloaded as they change
+    std::string audioOut;    // the mix into this WAV file instead of the device
+    bool mute = false;
 };
 
 struct ExecOptions {

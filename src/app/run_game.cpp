@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/audio_output.h"
 #include "app/hot_reload_command.h"
 #include "app/wiring.h"
 #include "engine/app_package.h"
@@ -72,7 +73,10 @@ int RunGame(const RunOptions& options) {
     int status = 0;
     {
         engine::Engine engine;
-        if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single, &error)) {
+        if (!StartAudio("gamehost", options.audioOut, options.mute)) {
+            status = kExitBadInput;
+        } else if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single,
+                                                    &error)) {
             std::fprintf(stderr, "gamehost: %s\n", error.c_str());
             status = kExitBadInput;
         } else {
@@ -87,6 +91,7 @@ int RunGame(const RunOptions& options) {
             status = engine.hasQuit() ? engine::Application::exitCode() : 0;
         }
     }
+    if (!CloseAudio("gamehost") && status == 0) status = 1;
     if (echo) engine::EngineLog::RemoveListener(echo);
     return status;
 }

@@ -3,6 +3,7 @@
 #include "app/engine_bindings.h"
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
+#include "audio/decode.h"
 #include "diag/q_log.h"
 #include "luahost/lua_bindings.h"
 #include "luahost/lua_manager.h"
@@ -11,6 +12,7 @@
 #include "resources/lua_bindings.h"
 #include "resources/resource_mgr_ex.h"
 #include "sdk/lua_bindings.h"
+#include "sound/lua_bindings.h"
 #include "startup/components.h"
 #include "startup/lua_bindings.h"
 #include "startup/start_up_command.h"
@@ -19,6 +21,7 @@
 namespace app {
 
 void RegisterAllComponents() {
+    audio::InstallClipReader();
     ResManager::InstallUiAssetSource();
     host::RegisterDiagComponents();
     Strata::RegisterComponents();
@@ -35,6 +38,7 @@ void RegisterAllLuaBindings(lua::State& state) {
     ResManager::RegisterResourceBindings(state);
     Zivu::RegisterNetBindings(state);
     Kvo::RegisterSdkBindings(state);
+    LuaFramework::RegisterSoundBindings(state);
     ui::RegisterUiBindings(state);
 }
 

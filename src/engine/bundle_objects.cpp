@@ -1,6 +1,7 @@
 #include "engine/bundle_objects.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "engine/main_thread.h"
@@ -61,6 +62,14 @@ bool ParseSprite(std::string_view bytes, SpriteSource& out, std::string& error) 
     return true;
 }
 
+std::atomic<AudioClipReader> g_clipReader{nullptr};
+
+bool ReadClipFormat(std::string_view bytes, AudioClip::Format& out, std::string& error) {
+    const AudioClipReader reader = g_clipReader.load();
+    if (bytes.substr(0, 4) == "RIFF" || !reader) return ParseWavHeader(bytes, out, error);
+    return reader(bytes, out, error);
+}
+
 std::shared_ptr<AssetObject> Decode(const std::string& name, AssetType type, std::string bytes,
                                     std::string& error) {
     switch (type) {
@@ -78,7 +87,7 @@ std::shared_ptr<AssetObject> Decode(const std::string& name, AssetType type, std
         }
         case AssetType::AudioClip: {
             AudioClip::Format format;
-            if (!ParseWavHeader(bytes, format, error)) return nullptr;
+            if (!ReadClipFormat(bytes, format, error)) return nullptr;
             return std::make_shared<AudioClip>(name, std::move(bytes), format);
         }
         case AssetType::NodeTemplate: {
@@ -157,6 +166,10 @@ Node* NodeTemplate::Instantiate(Engine& engine, Node* parent, std::string& error
 void AudioClip::ReleaseContent() {
     std::string().swap(m_bytes);
     m_format = Format();
+}
+
+void SetAudioClipReader(AudioClipReader reader) {
+    g_clipReader = reader;
 }
 
 bool ParseWavHeader(std::string_view b, AudioClip::Format& out, std::string& error) {

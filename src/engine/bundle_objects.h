@@ -95,7 +95,8 @@ class Sprite : public AssetObject {
     std::shared_ptr<Texture> m_texture;
 };
 
-// A WAV file kept as bytes (no playback), with its format read from the header.
+// An encoded sound (WAV, or any format the installed clip reader knows) kept as bytes; the audio layer
+// decodes it when it plays. The format is read from the header when the clip is made.
 class AudioClip : public AssetObject {
   public:
     static constexpr AssetType kType = AssetType::AudioClip;
@@ -123,6 +124,11 @@ class AudioClip : public AssetObject {
 
 // Reads the format of a RIFF/WAVE file (PCM or IEEE float) from its "fmt " and "data" chunks.
 bool ParseWavHeader(std::string_view bytes, AudioClip::Format& out, std::string& error);
+
+// Reads the format of clip bytes that are not RIFF/WAVE (the audio layer installs one for OGG, FLAC, MP3).
+// Without one, such bytes are not a clip. Install before any bundle loads; called on any thread.
+using AudioClipReader = bool (*)(std::string_view bytes, AudioClip::Format& out, std::string& error);
+void SetAudioClipReader(AudioClipReader reader);
 
 class NodeTemplate : public AssetObject {
   public:

@@ -67,7 +67,8 @@ std::string ResourceMgrEx::ResPath(std::string_view name, std::string_view suffi
 
 std::string ResourceMgrEx::AudioName(std::string_view name) {
     std::string result(name);
-    if (!EndsWith(name, ".wav") && !EndsWith(name, ".mp3")) result += ".ogg";
+    // FLAC is decoded too, so a name of one keeps its suffix like WAV and MP3.
+    if (!EndsWith(name, ".wav") && !EndsWith(name, ".mp3") && !EndsWith(name, ".flac")) result += ".ogg";
     return result;
 }
 

@@ -37,7 +37,7 @@ class ResourceMgrEx : public engine::Component {
 
     // "Assets/ResSource/" + name + suffix.
     static std::string ResPath(std::string_view name, std::string_view suffix);
-    // The name of an audio clip with ".ogg" added unless it ends in ".wav" or ".mp3".
+    // The name of an audio clip with ".ogg" added unless it ends in ".wav", ".mp3" or ".flac".
     static std::string AudioName(std::string_view name);
 
     // The known instance, else one found in the scene, else a new one on a node "ResourceMgrEx" that

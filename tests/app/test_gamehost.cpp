@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "app/command_line.h"
@@ -50,6 +51,9 @@ TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
         {"run " + dir.str() + "/app --frames 1 --seconds 1", "exclude each other"},
         {"run " + dir.str() + "/app --network lte", "unknown network \"lte\""},
         {"frobnicate", "unknown command \"frobnicate\""},
+        {"run " + dir.str() + "/app --audio-out", "option --audio-out needs a value"},
+        {"run " + dir.str() + "/app --data " + dir.str() + "/d --audio-out " + dir.str() + "/none/x.wav",
+         "cannot open the sound output " + dir.str() + "/none/x.wav"},
     };
     for (const auto& c : cases) {
         const Result r = RunGamehost(c.args);
@@ -60,6 +64,20 @@ TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
     EXPECT_NE(
         RunGamehost("run " + dir.str() + "/app").output.find("app.json: needs a non-empty \"scenes\" array"),
         std::string::npos);
+}
+
+TEST(Gamehost, AudioOutRecordsTheRunIntoAWavFile) {
+    TempDir dir;
+    WritePackage(dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "Main"}]}]})");
+    const std::string wav = dir.str() + "/run.wav";
+    const Result r = RunGamehost("run " + dir.str() + "/app --data " + dir.str() +
+                                 "/data --frames 20 --quiet --mute " + "--audio-out " + wav);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::ifstream in(wav, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 44u + 4 * 4800) << "at least 0.1 s of 48 kHz stereo";
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
 }
 
 TEST(Gamehost, HelpListsTheCommands) {

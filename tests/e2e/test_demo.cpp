@@ -2,7 +2,10 @@
 // through the local servers, a second run that finds everything current, and the size prompt answered.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -160,8 +163,63 @@ TEST_F(DemoTest, CarrierNetworkWithYesDownloads) {
     EXPECT_GT(Fetched(result.output).second, kMiB) << result.output;
 }
 
+// The seconds the demo printed for a sound step ("[demo] sound: click at 3.83 s"); -1 when missing.
+double SoundAt(const std::string& output, const std::string& what) {
+    std::smatch m;
+    const std::regex line("\\[demo\\] sound: " + what + " at (\\d+\\.\\d+) s");
+    return std::regex_search(output, m, line) ? std::stod(m[1]) : -1;
+}
+
+// RMS of a 16-bit stereo WAV file's samples over [from, to) seconds, both channels; with `slope`, of the
+// differences between neighbouring samples, which a click's edges dominate and a soft chord does not.
+double Level(const std::string& wav, double from, double to, bool slope = false) {
+    constexpr int kRate = 48000, kHeader = 44;
+    const auto frames = static_cast<long>((wav.size() - kHeader) / 4);
+    auto sample = [&](long f, int c) {
+        return static_cast<int16_t>(static_cast<uint8_t>(wav[kHeader + f * 4 + c * 2]) |
+                                    static_cast<uint8_t>(wav[kHeader + f * 4 + c * 2 + 1]) << 8) /
+               32767.0;
+    };
+    double sum = 0;
+    long n = 0;
+    for (long f = std::max(1L, long(from * kRate)); f < std::min(frames, long(to * kRate)); ++f)
+        for (int c = 0; c < 2; ++c, ++n) {
+            const double v = slope ? sample(f, c) - sample(f - 1, c) : sample(f, c);
+            sum += v * v;
+        }
+    return n ? std::sqrt(sum / n) : 0;
+}
+
+TEST_F(DemoTest, AudioOutRecordsTheLoginMusicAndTheButtonsClick) {
+    const std::string wavPath = data / "demo.wav";
+    const Result result = RunDemo(Args("--audio-out " + wavPath));
+    ASSERT_EQ(result.status, 0) << result.output;
+    const double music = SoundAt(result.output, "login music"), click = SoundAt(result.output, "click"),
+                 fading = SoundAt(result.output, "music fading out");
+    ASSERT_GT(music, 0) << result.output;
+    ASSERT_GT(click, music) << result.output;
+    ASSERT_GT(fading, click) << result.output;
+    std::ifstream in(wavPath, std::ios::binary);
+    const std::string wav{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(wav.size(), 44u);
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    // Silence until the login window, then the music fading in.
+    EXPECT_LT(Level(wav, 0, music - 0.2), 1e-4);
+    EXPECT_GT(Level(wav, music + 1, music + 2), 2 * Level(wav, music + 0.05, music + 0.25));
+    EXPECT_GT(Level(wav, music + 1.5, fading), 0.005);
+    // The click: the steepest 10 ms of the recording, within a frame or two of the press.
+    double steepestAt = 0, steepest = 0;
+    for (double t = music; t < fading; t += 0.01)
+        if (const double s = Level(wav, t, t + 0.01, true); s > steepest) steepest = s, steepestAt = t;
+    EXPECT_NEAR(steepestAt, click, 0.1);
+    EXPECT_GT(steepest, 10 * Level(wav, click + 0.5, click + 1, true));
+    // The music fades out at the session's end.
+    EXPECT_LT(Level(wav, fading + 1.1, fading + 1.5), 1e-3);
+}
+
 TEST(DemoCommandLine, RefusesConflictingAnswersAndUnknownOptions) {
-    for (const char* args : {"--yes --no", "--network satellite", "--seconds soon", "--frames 3", "--data"})
+    for (const char* args :
+         {"--yes --no", "--network satellite", "--seconds soon", "--frames 3", "--data", "--audio-out"})
         EXPECT_EQ(RunDemo(args).status, 2) << args;
 }
 

@@ -152,6 +152,7 @@ TEST(ResourceMgrExPaths, NamesMapUnderTheContentRoot) {
     const std::pair<const char*, const char*> audio[] = {{"bgm/town", "bgm/town.ogg"},
                                                          {"bgm/town.mp3", "bgm/town.mp3"},
                                                          {"ui/click.wav", "ui/click.wav"},
+                                                         {"bgm/rain.flac", "bgm/rain.flac"},
                                                          {"bgm/town.ogg", "bgm/town.ogg.ogg"}};
     for (const auto& [name, expected] : audio) EXPECT_EQ(ResourceMgrEx::AudioName(name), expected) << name;
 }

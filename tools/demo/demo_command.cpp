@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/audio_output.h"
 #include "app/exec_script.h"
 #include "app/run_game.h"
 #include "app/terminal_view.h"
@@ -319,6 +320,7 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     UseSandboxSdk(paths);
 
     engine::Engine engine;
+    if (!app::StartAudio("gamehost demo", options.audioOut, options.mute)) return kExitBadInput;
     if (!engine::SceneManager::LoadScene(package.scenes.front(), engine::LoadSceneMode::Single, &error)) {
         std::fprintf(stderr, "gamehost: %s\n", error.c_str());
         return kExitBadInput;
@@ -369,7 +371,8 @@ int RunDemo(const DemoOptions& options) {
     std::fflush(stdout);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-    const int status = Play(options, paths, counter);
+    int status = Play(options, paths, counter);
+    if (!app::CloseAudio("gamehost demo") && status == 0) status = 1;
     server->Stop();
     return status;
 }

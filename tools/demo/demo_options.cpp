@@ -17,6 +17,10 @@ std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args
                 return std::nullopt;
             }
             o.answer = answer;
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else if (a == "--audio-out" && hasValue) {
+            o.audioOut = args[++i];
         } else if (a == "--data" && hasValue) {
             o.dataDir = args[++i];
         } else if (a == "--network" && hasValue) {
@@ -29,7 +33,7 @@ std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args
                 error = "--seconds takes a number of seconds, not \"" + args[i] + "\"";
                 return std::nullopt;
             }
-        } else if (a == "--data" || a == "--network" || a == "--seconds") {
+        } else if (a == "--data" || a == "--network" || a == "--seconds" || a == "--audio-out") {
             error = "option " + a + " needs a value";
             return std::nullopt;
         } else {
@@ -51,6 +55,8 @@ const char* DemoUsageText() {
            "                              before a download of 1 MiB or more\n"
            "  --yes | --no                answer that question (default: ask on a terminal, else no)\n"
            "  --seconds S                 give up after S seconds\n"
+           "  --audio-out FILE.wav        write the game's sound into FILE.wav instead of the device\n"
+           "  --mute                      play no sound\n"
            "  --help                      show this text\n"
            "\n"
            "exit status: 0 when the login screen showed, the game's exit status when it quit, 2 for a bad\n"

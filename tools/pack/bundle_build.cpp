@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "audio/decode.h"
 #include "engine/bundle_writer.h"
 #include "engine/file_layer.h"
 
@@ -13,12 +14,15 @@ namespace pack {
 namespace {
 using engine::AssetType;
 
-constexpr std::array<std::pair<const char*, AssetType>, 8> kExtensions{{
+constexpr std::array<std::pair<const char*, AssetType>, 11> kExtensions{{
     {".png", AssetType::Texture},
     {".jpg", AssetType::Texture},
     {".jpeg", AssetType::Texture},
     {".sprite", AssetType::Sprite},
     {".wav", AssetType::AudioClip},
+    {".ogg", AssetType::AudioClip},
+    {".flac", AssetType::AudioClip},
+    {".mp3", AssetType::AudioClip},
     {".prefab", AssetType::NodeTemplate},
     {".scene", AssetType::Scene},
     {".asset", AssetType::DataAsset},
@@ -50,6 +54,15 @@ bool ResolveDependencies(const BuildRules& rules, const Assignment& a, size_t se
     return true;
 }
 
+// A clip must decode to the end, so a damaged one is refused here rather than heard as silence.
+bool CheckAudio(const std::string& file, const std::string& bytes, std::string& error) {
+    audio::Pcm pcm;
+    std::string why;
+    if (audio::DecodeAll(bytes, pcm, why)) return true;
+    error = file + ": not a sound the host can play: " + why;
+    return false;
+}
+
 }  // namespace
 
 AssetType TypeOfFile(const std::string& path) {
@@ -61,14 +74,17 @@ AssetType TypeOfFile(const std::string& path) {
 
 bool BuildBundles(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
                   std::vector<BuiltBundle>& out, std::string& error) {
+    audio::InstallClipReader();
     std::vector<BuiltBundle> built(rules.bundles.size());
     for (size_t b = 0; b < rules.bundles.size(); ++b) {
         const std::string where = rules.rulesPath + ": " + rules.bundles[b].where + ": ";
         engine::BundleWriter writer;
         for (const std::string& file : assignment.files[b]) {
             std::string bytes, why;
+            const AssetType type = TypeOfFile(file);
             if (!engine::FileLayer::ReadAll(engine::FileLayer::Join(contentFolder, file), bytes, &why) ||
-                !writer.Add(file, TypeOfFile(file), std::move(bytes), why)) {
+                (type == AssetType::AudioClip && !CheckAudio(file, bytes, why)) ||
+                !writer.Add(file, type, std::move(bytes), why)) {
                 error = where + why;
                 return false;
             }

@@ -17,12 +17,12 @@ struct BuiltBundle {
 };
 
 // The object type a source file becomes, by extension (any letter case): .png .jpg .jpeg texture,
-// .sprite sprite, .wav audio clip, .prefab node template, .scene scene, .asset data asset, anything
-// else text.
+// .sprite sprite, .wav .ogg .flac .mp3 audio clip, .prefab node template, .scene scene, .asset data asset,
+// anything else text.
 engine::AssetType TypeOfFile(const std::string& path);
 
 // False with `error` naming the rules file, the rule and the file when a file cannot be read, is not a
-// valid object of its type, or names a texture that no bundle holds.
+// valid object of its type (an audio clip must decode to its end), or names a texture that no bundle holds.
 bool BuildBundles(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
                   std::vector<BuiltBundle>& out, std::string& error);
 
