@@ -167,10 +167,12 @@ void ObjectPoolManager::ReturnAllActiveGO(const std::string& poolName) {
 void ObjectPoolManager::Unregister(const std::string& poolName) {
     const auto it = m_GameObjectPools.find(poolName);
     if (it == m_GameObjectPools.end()) return;
-    const std::shared_ptr<GameObjectPool> pool = std::move(it->second);  // alive until this returns
+    std::shared_ptr<GameObjectPool> pool = std::move(it->second);
     m_GameObjectPools.erase(it);
     StopChecks(poolName);
     pool->DestroyObject(poolName);
+    // The pool may be the caller (its check step reported it empty): it is freed at the end of the frame.
+    engine().AtEndOfFrame([pool = std::move(pool)] {});
 }
 
 bool ObjectPoolManager::DestroyObject(const std::string& poolName) {
