@@ -31,6 +31,8 @@
 #include "engine/engine_log.h"
 #include "engine/scene_manager.h"
 #include "framework/app_const.h"
+#include "framework/app_facade.h"
+#include "resources/object_pool_manager.h"
 #include "startup/main.h"
 #include "startup/strata_info.h"
 
@@ -290,6 +292,21 @@ double RunFrames(engine::Engine& engine, double limit) {
     }
 }
 
+// "pools: NAME I idle, A in use; ..." for the object pools the game left, or "pools: none".
+std::string PoolCounts() {
+    const auto* pools =
+        host::AppFacade::Instance().GetManager<host::ObjectPoolManager>(host::ManagerName::ObjectPool);
+    std::string line;
+    if (pools) {
+        for (const std::string& name : pools->PoolNames()) {
+            const host::GameObjectPool* pool = pools->GetPool(name);
+            line += (line.empty() ? "" : "; ") + name + " " + std::to_string(pool->GetPoolAvailableSize()) +
+                    " idle, " + std::to_string(pool->GetPoolAciveSize()) + " in use";
+        }
+    }
+    return "pools: " + (line.empty() ? std::string("none") : line);
+}
+
 // Runs the package's first scene with the terminal view until the login screen stands, the game quits or
 // the time runs out. Returns the exit status.
 int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter& counter) {
@@ -328,6 +345,7 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     std::printf("fetched: %d files, %llu bytes (%s)\n", counter.files(),
                 static_cast<unsigned long long>(counter.bytes()),
                 Strata::Utility::FormatBytes(counter.bytes()).c_str());
+    std::printf("%s\n", PoolCounts().c_str());
     std::printf("time: %.1f s\n", seconds);
     std::printf("data folder: %s\n", paths.data.string().c_str());
     std::fflush(stdout);
