@@ -84,6 +84,7 @@ void GameObjectPool::OnAssetLoaded(Strata::Asset& asset) {
     _isRestoreLayer = m_isRestoreLayerAsked;
     _defaultLayer = poolObjectPrefab->description().layer;
     if (!FillWith(m_fillCount)) return FailLoad(poolName + ": the template cannot be instantiated");
+    m_ready = true;
     if (m_finishAction) std::exchange(m_finishAction, nullptr)(*this);
     for (size_t i = 0; i < _poolReadyAction.size(); ++i) {
         ReadyAction action = _poolReadyAction[i];
@@ -94,6 +95,7 @@ void GameObjectPool::OnAssetLoaded(Strata::Asset& asset) {
 
 // Waiting callers are still called (they find the pool not ready), so none waits for ever.
 void GameObjectPool::FailLoad(std::string error) {
+    m_ready = false;
     m_loadError = std::move(error);
     for (auto& h : availableObjStack)
         if (h) DestroyNode(h.Get());
@@ -112,11 +114,6 @@ void GameObjectPool::ReleaseTemplate() {
     if (!_poolObjectAsset) return;
     if (_poolObjectAsset->isDone() && _poolObjectAsset->error.empty()) _poolObjectAsset->Release();
     _poolObjectAsset.reset();
-}
-
-bool GameObjectPool::PoolIsReady() const {
-    return _poolObjectAsset && _poolObjectAsset->isDone() && poolObjectPrefab && m_loadError.empty() &&
-           !m_destroyed;
 }
 
 bool GameObjectPool::AddAssetCompletedAction(ReadyAction action) {
@@ -150,30 +147,35 @@ bool GameObjectPool::FillWith(int32_t count) {
         engine::Node* node = NewObjectInstance();
         if (!node) return false;
         node->localPosition = node->localPosition + poolObjectPosition;
-        AddObjectToPool(node);
+        AddObjectToPool(engine::Handle<engine::Node>(node));
     }
     return true;
 }
 
-void GameObjectPool::AddObjectToPool(engine::Node* po) {
-    if (!po) return;
-    if (po->activeSelf()) po->SetActive(false);
-    availableObjStack.emplace_back(po);
-    RemoveActive(po);
-    if (_isRestoreLayer && po->layer != _defaultLayer) SetLayerRecursive(*po, _defaultLayer);
-    po->SetParent(poolRoot.Get());  // local values kept
+// Handles move between the two collections, so an object's lifetime block is not touched on the way.
+void GameObjectPool::AddObjectToPool(engine::Handle<engine::Node> po) {
+    engine::Node* node = po.Get();
+    if (!node) return;
+    if (node->activeSelf()) node->SetActive(false);
+    if (!po) return;  // destroyed by its own deactivation
+    if (_isRestoreLayer && node->layer != _defaultLayer) SetLayerRecursive(*node, _defaultLayer);
+    if (engine::Node* root = poolRoot.Get(); node->parent() != root)
+        node->SetParent(root);  // local values kept
+    availableObjStack.push_back(std::move(po));
 }
 
-bool GameObjectPool::RemoveActive(const engine::Node* po) {
-    // Objects usually come back in reverse order of hand-out, so the search starts at the end.
+// Moves the entry of `po` out of the active list; an empty handle when it is not there. Objects usually
+// come back in reverse order of hand-out, so the search starts at the end.
+engine::Handle<engine::Node> GameObjectPool::TakeActive(const engine::Node* po) {
     for (auto it = _activeObjs.end(); it != _activeObjs.begin();) {
         --it;
         if (it->Get() == po) {
+            engine::Handle<engine::Node> taken = std::move(*it);
             _activeObjs.erase(it);
-            return true;
+            return taken;
         }
     }
-    return false;
+    return {};
 }
 
 void GameObjectPool::DestroyNode(engine::Node* node) {
@@ -200,23 +202,24 @@ engine::Node* GameObjectPool::NextAvailableObject() {
         engine::EngineLog::Error("GameObjectPool " + poolName + " is not ready: nothing handed out");
         return nullptr;
     }
-    engine::Node* obj = nullptr;
+    engine::Handle<engine::Node> taken;
     bool made = false;
-    while (!obj) {
+    while (!taken) {
         if (availableObjStack.empty()) {
             engine::Node* fresh = AtLimit() ? nullptr : NewObjectInstance();
             if (!fresh) break;
-            AddObjectToPool(fresh);
+            AddObjectToPool(engine::Handle<engine::Node>(fresh));
             made = true;
+            if (availableObjStack.empty()) break;
         }
-        obj = availableObjStack.back().Get();
+        taken = std::move(availableObjStack.back());
         availableObjStack.pop_back();
         if (made) break;
     }
-    if (obj) {
-        if (!obj->activeSelf()) obj->SetActive(true);
-        _activeObjs.emplace_back(obj);
-    }
+    engine::Node* obj = taken.Get();
+    if (obj && !obj->activeSelf()) obj->SetActive(true);
+    obj = taken.Get();  // null when its activation destroyed it
+    if (obj) _activeObjs.push_back(std::move(taken));
     CheckInactiveActionCondition();
     CheckActiveActionCondition();
     return obj;
@@ -226,16 +229,18 @@ bool GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::Node* p
     bool accepted = false;
     if (pool != poolName) {
         engine::EngineLog::Error("Trying to add object to incorrect pool " + poolName + " ");
-    } else if (po && !Holds(_activeObjs, po)) {
-        engine::EngineLog::Error(Holds(availableObjStack, po)
-                                     ? "Object " + po->name() + " is already idle in pool " + poolName
-                                     : "Object " + po->name() + " is not in use in pool " + poolName);
     } else if (po) {
-        if (isNormalize)
-            NormalizeObjPool(po);
-        else
-            AddObjectToPool(po);
-        accepted = true;
+        engine::Handle<engine::Node> taken = TakeActive(po);
+        accepted = static_cast<bool>(taken);
+        if (!accepted) {
+            engine::EngineLog::Error(Holds(availableObjStack, po)
+                                         ? "Object " + po->name() + " is already idle in pool " + poolName
+                                         : "Object " + po->name() + " is not in use in pool " + poolName);
+        } else if (isNormalize) {
+            NormalizeObjPool(std::move(taken));
+        } else {
+            AddObjectToPool(std::move(taken));
+        }
     }
     CheckInactiveActionCondition();
     CheckActiveActionCondition();
@@ -243,12 +248,11 @@ bool GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::Node* p
 }
 
 // The returned object leaves the active list at once, also when it is destroyed.
-void GameObjectPool::NormalizeObjPool(engine::Node* go) {
+void GameObjectPool::NormalizeObjPool(engine::Handle<engine::Node> go) {
     if (!availableObjStack.empty()) {
-        RemoveActive(go);
-        DestroyNode(go);
+        if (go) DestroyNode(go.Get());
     } else {
-        AddObjectToPool(go);
+        AddObjectToPool(std::move(go));
     }
     while (availableObjStack.size() > 1) PopAndDestroy();
     poolSize = 1;
@@ -259,8 +263,7 @@ void GameObjectPool::ReturnAllActiveGO(const std::string& pool) {
     if (pool != poolName) return;
     std::vector<engine::Handle<engine::Node>> active = std::move(_activeObjs);
     _activeObjs.clear();
-    for (auto& h : active)
-        if (engine::Node* node = h.Get()) AddObjectToPool(node);
+    for (auto& h : active) AddObjectToPool(std::move(h));
     CheckInactiveActionCondition();
     CheckActiveActionCondition();
 }
@@ -286,6 +289,7 @@ void GameObjectPool::DestroyObject(const std::string& pool) {
         list->clear();
     }
     m_destroyed = true;
+    m_ready = false;
     poolObjectPrefab.reset();
     ReleaseTemplate();
 }
@@ -337,15 +341,6 @@ bool GameObjectPool::OnCheckActiveGO(float& checkTime) {
 void GameObjectPool::CheckCallbackCondition() {
     CheckInactiveActionCondition();
     CheckActiveActionCondition();
-}
-
-void GameObjectPool::CheckInactiveActionCondition() {
-    if (_InactiveAction)
-        _InactiveAction(GetPoolAciveSize() <= 0 && poolSize < GetPoolAvailableSize(), poolName, _checkTime);
-}
-
-void GameObjectPool::CheckActiveActionCondition() {
-    if (_ActiveAction) _ActiveAction(GetPoolAciveSize() > 0, poolName, _checkTime);
 }
 
 void GameObjectPool::CheckDestroyPoolActionCondition() {

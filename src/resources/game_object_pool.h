@@ -47,8 +47,8 @@ class GameObjectPool : public engine::Object {
                    engine::Node* pool, bool isRestoreLayer, FinishAction finishAction, bool isAsync);
     ~GameObjectPool() override;
 
-    // Template loaded and present, and the pool not destroyed.
-    bool PoolIsReady() const;
+    // Template loaded and the pool filled from it, and the pool not destroyed.
+    bool PoolIsReady() const { return m_ready; }
     // Empty while loading or ready; the reason once the template failed to load.
     const std::string& loadError() const { return m_loadError; }
     // Queues `action` for the end of the load; false (nothing stored) when there is no load running.
@@ -86,8 +86,15 @@ class GameObjectPool : public engine::Object {
     bool OnCheckActiveGO(float& checkTime);
 
     void CheckCallbackCondition();
-    void CheckInactiveActionCondition();
-    void CheckActiveActionCondition();
+    // Inline: they run after every hand-out and return.
+    void CheckInactiveActionCondition() {
+        if (_InactiveAction)
+            _InactiveAction(GetPoolAciveSize() <= 0 && poolSize < GetPoolAvailableSize(), poolName,
+                            _checkTime);
+    }
+    void CheckActiveActionCondition() {
+        if (_ActiveAction) _ActiveAction(GetPoolAciveSize() > 0, poolName, _checkTime);
+    }
     void CheckDestroyPoolActionCondition();
 
   private:
@@ -99,11 +106,11 @@ class GameObjectPool : public engine::Object {
     // Makes one instance at the scene root; null (logged) when the template cannot be instantiated.
     engine::Node* NewObjectInstance();
     bool FillWith(int32_t count);
-    void AddObjectToPool(engine::Node* po);
-    void NormalizeObjPool(engine::Node* go);
+    void AddObjectToPool(engine::Handle<engine::Node> po);
+    engine::Handle<engine::Node> TakeActive(const engine::Node* po);
+    void NormalizeObjPool(engine::Handle<engine::Node> go);
     void DestroyNode(engine::Node* node);
     void PopAndDestroy();
-    bool RemoveActive(const engine::Node* po);
     bool AtLimit() const;
     void ReleaseTemplate();
 
@@ -131,6 +138,7 @@ class GameObjectPool : public engine::Object {
     std::string m_loadError;
     bool m_destroyed = false;
     bool m_loadHandled = false;
+    bool m_ready = false;  // filled from a loaded template, not failed, not destroyed
 };
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/engine_log.h"
+#include "engine/time.h"
 
 namespace host {
 
@@ -246,46 +247,52 @@ void ObjectPoolManager::OnCheckEvent(CheckKind kind, bool isCheck, const std::st
     CheckRecords& records = Records(kind);
     const auto it = records.find(poolName);
     if (isCheck) {
-        if (it != records.end()) return;
+        if (it != records.end()) {
+            if (!it->second.stopped) return;
+            it->second.stopped = false;  // revived: a new check with its full delay
+            it->second.due = engine::Time::time() + checkTime;
+            return;
+        }
         const uint64_t serial = m_nextCheckSerial++;
-        records[poolName] = RunningCheck{0, serial};
-        const engine::RoutineId id = StartRoutine(RunCheck(kind, poolName, checkTime, serial));
+        records[poolName] = RunningCheck{0, serial, engine::Time::time() + checkTime, false};
+        const engine::RoutineId id = StartRoutine(RunCheck(kind, poolName, serial));
         if (auto started = records.find(poolName);
             started != records.end() && started->second.serial == serial)
             started->second.routine = id;
     } else if (it != records.end()) {
-        StopRoutine(it->second.routine);
-        records.erase(it);
+        it->second.stopped = true;
     }
 }
 
-// One pool's check: waits its interval of game time, runs the pool's step, and goes on while the step
-// asks for it. It ends, removing its record, when the pool is gone; it ends without touching the
-// records when they no longer name it (stopped, or replaced).
-engine::Routine ObjectPoolManager::RunCheck(CheckKind kind, std::string poolName, float delay,
-                                            uint64_t serial) {
-    auto mine = [this, kind, &poolName, serial] {
+// One pool's check: waits until its due time (game time), runs the pool's step, and goes on while the
+// step asks for it. It ends, removing its record, when it was stopped or its pool is gone; it ends
+// without touching the records when they no longer name it (replaced).
+engine::Routine ObjectPoolManager::RunCheck(CheckKind kind, std::string poolName, uint64_t serial) {
+    auto record = [this, kind, &poolName, serial]() -> RunningCheck* {
         const auto it = Records(kind).find(poolName);
-        return it != Records(kind).end() && it->second.serial == serial;
+        return it != Records(kind).end() && it->second.serial == serial ? &it->second : nullptr;
     };
-    while (true) {
-        co_await engine::WaitForSeconds(delay);
-        if (!mine()) co_return;
+    while (RunningCheck* check = record()) {
+        if (const double wait = check->due - engine::Time::time(); wait > 0) {
+            co_await engine::WaitForSeconds(wait);
+            continue;
+        }
         const auto found = m_GameObjectPools.find(poolName);
-        if (found == m_GameObjectPools.end()) {
+        if (check->stopped || found == m_GameObjectPools.end()) {
             Records(kind).erase(poolName);
             co_return;
         }
         const std::shared_ptr<GameObjectPool> pool = found->second;  // the step may unregister it
-        float next = delay;
+        float next = 0;
         const bool again =
             kind == CheckKind::Inactive ? pool->OnCheckInactiveGO(next) : pool->OnCheckActiveGO(next);
-        if (!mine()) co_return;
-        if (!again) {
+        check = record();
+        if (!check) co_return;
+        if (!again || check->stopped) {
             Records(kind).erase(poolName);
             co_return;
         }
-        delay = next;
+        check->due = engine::Time::time() + next;
     }
 }
 

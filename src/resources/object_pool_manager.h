@@ -89,9 +89,9 @@ class ObjectPoolManager : public engine::Component {
     void OnActiveEvent(bool isCheck, const std::string& poolName, float checkTime);
     void OnDestroyPoolEvent(const std::string& poolName);
     bool HasInactiveCheck(const std::string& poolName) const {
-        return m_PoolInactiveCheck.contains(poolName);
+        return Running(m_PoolInactiveCheck, poolName);
     }
-    bool HasActiveCheck(const std::string& poolName) const { return m_PoolActiveCheck.contains(poolName); }
+    bool HasActiveCheck(const std::string& poolName) const { return Running(m_PoolActiveCheck, poolName); }
 
     // Typed pools of plain objects, by the element type's simple name.
     template <class T>
@@ -126,11 +126,19 @@ class ObjectPoolManager : public engine::Component {
 
   private:
     enum class CheckKind { Inactive, Active };
+    // A check that is stopped keeps its routine until its wake time, so that the stop and start of every
+    // hand-out and return do not make a routine each; a start before then revives it with a new due time.
     struct RunningCheck {
         engine::RoutineId routine = 0;
         uint64_t serial = 0;
+        double due = 0;  // game time of the next step
+        bool stopped = false;
     };
     using CheckRecords = std::map<std::string, RunningCheck>;
+    static bool Running(const CheckRecords& records, const std::string& poolName) {
+        const auto it = records.find(poolName);
+        return it != records.end() && !it->second.stopped;
+    }
 
     GameObjectPool* Create(const std::string& poolName, const std::string& resPath, float checkTime,
                            bool isRestoreLayer, int32_t initSize, int32_t maxSize,
@@ -141,7 +149,7 @@ class ObjectPoolManager : public engine::Component {
         return kind == CheckKind::Inactive ? m_PoolInactiveCheck : m_PoolActiveCheck;
     }
     void OnCheckEvent(CheckKind kind, bool isCheck, const std::string& poolName, float checkTime);
-    engine::Routine RunCheck(CheckKind kind, std::string poolName, float delay, uint64_t serial);
+    engine::Routine RunCheck(CheckKind kind, std::string poolName, uint64_t serial);
     void StopChecks(const std::string& poolName);
     void Unregister(const std::string& poolName);
 

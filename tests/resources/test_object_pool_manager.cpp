@@ -69,6 +69,21 @@ TEST_F(ObjectPoolManagerTest, APoolFillsDrainsRefillsTrimsAndIsDestroyedWhenEmpt
     EXPECT_TRUE(manager->PoolRootObject()->children().empty());
 }
 
+TEST_F(ObjectPoolManagerTest, AStoppedCheckStartedAgainWaitsItsFullInterval) {
+    manager->CreatePool("Coin", kCoin, 10, false, 1, 5);
+    engine::Node* a = manager->GetObject("Coin");
+    engine::Node* b = manager->GetObject("Coin");
+    manager->Release("Coin", a, false);
+    manager->Release("Coin", b, false);  // 2 idle above the init size 1: the inactive check starts
+    engine.Step(5);
+    manager->Release("Coin", manager->GetObject("Coin"), false);  // stopped, then started 10 s from now
+    engine.Step(6);
+    EXPECT_EQ(manager->GetPoolCurSize("Coin"), 2);  // the first start's time has passed: nothing trimmed
+    engine.Step(5);
+    EXPECT_EQ(manager->GetPoolCurSize("Coin"), 1);
+    EXPECT_FALSE(manager->HasInactiveCheck("Coin"));
+}
+
 TEST_F(ObjectPoolManagerTest, AnUnusedPoolOfInitSizeZeroIsDestroyedAfterItsInterval) {
     ASSERT_NE(manager->CreatePool("Spark", kSpark, 4, false, 0, 10), nullptr);
     EXPECT_TRUE(manager->HasInactiveCheck("Spark"));
