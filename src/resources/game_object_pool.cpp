@@ -1,6 +1,8 @@
 #include "resources/game_object_pool.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "engine/engine.h"
@@ -13,6 +15,24 @@ namespace {
 void SetLayerRecursive(engine::Node& node, int layer) {
     node.layer = layer;
     for (const auto& child : node.children()) SetLayerRecursive(*child, layer);
+}
+
+// The name check of every return: word loads instead of a library call, since names are short.
+bool SameName(const std::string& a, const std::string& b) {
+    if (&a == &b) return true;
+    if (a.size() != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    size_t n = a.size();
+    for (; n >= 8; n -= 8, p += 8, q += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y) return false;
+    }
+    for (; n > 0; --n)
+        if (*p++ != *q++) return false;
+    return true;
 }
 
 bool Holds(const std::vector<engine::Handle<engine::Node>>& list, const engine::Node* node) {
@@ -197,9 +217,24 @@ bool GameObjectPool::AtLimit() const {
 
 // ------------------------------------------------------------------------------------ hand-out
 
+// Out of line, so that building the message stays off the hand-out and return paths.
+void GameObjectPool::LogRefusal(Refusal refusal, const engine::Node* po) const {
+    switch (refusal) {
+        case Refusal::NotReady:
+            return engine::EngineLog::Error("GameObjectPool " + poolName +
+                                            " is not ready: nothing handed out");
+        case Refusal::WrongPool:
+            return engine::EngineLog::Error("Trying to add object to incorrect pool " + poolName + " ");
+        case Refusal::AlreadyIdle:
+            return engine::EngineLog::Error("Object " + po->name() + " is already idle in pool " + poolName);
+        case Refusal::NotInUse:
+            return engine::EngineLog::Error("Object " + po->name() + " is not in use in pool " + poolName);
+    }
+}
+
 engine::Node* GameObjectPool::NextAvailableObject() {
     if (!PoolIsReady()) {
-        engine::EngineLog::Error("GameObjectPool " + poolName + " is not ready: nothing handed out");
+        LogRefusal(Refusal::NotReady, nullptr);
         return nullptr;
     }
     engine::Handle<engine::Node> taken;
@@ -227,15 +262,13 @@ engine::Node* GameObjectPool::NextAvailableObject() {
 
 bool GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::Node* po, bool isNormalize) {
     bool accepted = false;
-    if (pool != poolName) {
-        engine::EngineLog::Error("Trying to add object to incorrect pool " + poolName + " ");
+    if (!SameName(pool, poolName)) {
+        LogRefusal(Refusal::WrongPool, nullptr);
     } else if (po) {
         engine::Handle<engine::Node> taken = TakeActive(po);
         accepted = static_cast<bool>(taken);
         if (!accepted) {
-            engine::EngineLog::Error(Holds(availableObjStack, po)
-                                         ? "Object " + po->name() + " is already idle in pool " + poolName
-                                         : "Object " + po->name() + " is not in use in pool " + poolName);
+            LogRefusal(Holds(availableObjStack, po) ? Refusal::AlreadyIdle : Refusal::NotInUse, po);
         } else if (isNormalize) {
             NormalizeObjPool(std::move(taken));
         } else {

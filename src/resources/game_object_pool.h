@@ -102,6 +102,8 @@ class GameObjectPool : public engine::Object {
     static engine::Routine WatchLoad(engine::Handle<GameObjectPool> self,
                                      std::shared_ptr<Strata::Asset> asset);
     void OnAssetLoaded(Strata::Asset& asset);
+    enum class Refusal { NotReady, WrongPool, AlreadyIdle, NotInUse };
+    [[gnu::noinline, gnu::cold]] void LogRefusal(Refusal refusal, const engine::Node* po) const;
     void FailLoad(std::string error);
     // Makes one instance at the scene root; null (logged) when the template cannot be instantiated.
     engine::Node* NewObjectInstance();

@@ -156,7 +156,7 @@ bool ObjectPoolManager::Release(const std::string& poolName, engine::Node* go, b
         engine::EngineLog::Warning("No pool available with name: " + poolName);
         return false;
     }
-    return pool->ReturnObjectToPool(poolName, go, isNormalize);
+    return pool->ReturnObjectToPool(pool->name(), go, isNormalize);  // found by that name
 }
 
 void ObjectPoolManager::ReturnAllActiveGO(const std::string& poolName) {
