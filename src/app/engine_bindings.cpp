@@ -1,9 +1,11 @@
-// Lua bindings of the engine layer's application and clock (static members only).
+// Lua bindings of the engine layer's application and clock (static members only), and scene nodes as
+// handles (name and active flag) so that pooled and loaded objects reach the scripts.
 #include "app/engine_bindings.h"
 
 #include <string>
 
 #include "engine/application.h"
+#include "engine/node.h"
 #include "engine/time.h"
 #include "lua/class_binder.h"
 
@@ -24,6 +26,12 @@ void RegisterEngineBindings(lua::State& state) {
         .StaticProperty(
             "targetFrameRate", [] { return Application::targetFrameRate(); },
             [](int fps) { Application::SetTargetFrameRate(fps); });
+
+    lua::Class<engine::Node>(state, "", "Node")
+        .Property("name", &engine::Node::name)
+        .Property("activeSelf", &engine::Node::activeSelf)
+        .Property("activeInHierarchy", &engine::Node::activeInHierarchy)
+        .Method("SetActive", &engine::Node::SetActive);
 
     using engine::Time;
     lua::Class<Time>(state, "", "Time")

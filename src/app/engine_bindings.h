@@ -1,5 +1,5 @@
 #pragma once
-// The engine classes that scripts run by the host use: the global tables Application and Time.
+// The engine classes that scripts run by the host use: the global tables Application, Time and Node.
 namespace lua {
 class State;
 }

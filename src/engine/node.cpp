@@ -1,10 +1,50 @@
 #include "engine/node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
 
 #include "engine/engine.h"
 
 namespace engine {
+namespace {
+
+glm::vec3 ToGlm(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromGlm(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+
+// Euler angles (degrees) applied about Z, then X, then Y: q = qy * qx * qz.
+glm::quat FromEuler(const Vector3& degrees) {
+    const glm::vec3 r = glm::radians(ToGlm(degrees));
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+// The inverse of FromEuler, from the rotation matrix R = Ry * Rx * Rz (glm stores columns: R[row][col]
+// is m[col][row]). At x = ±90° only y + z is defined; z is taken as 0 there.
+Vector3 ToEuler(const glm::quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    auto at = [&m](int row, int col) { return m[col][row]; };
+    const float sinX = std::clamp(-at(1, 2), -1.0f, 1.0f);
+    float x = std::asin(sinX), y = 0, z = 0;
+    if (std::abs(sinX) < 0.99999f) {
+        y = std::atan2(at(0, 2), at(2, 2));
+        z = std::atan2(at(1, 0), at(1, 1));
+    } else {
+        y = std::atan2(-at(2, 0), at(0, 0));
+    }
+    return FromGlm(glm::degrees(glm::vec3(x, y, z)));
+}
+
+float SafeDivide(float a, float b) {
+    return b == 0 ? a : a / b;
+}
+
+}  // namespace
 
 Node::~Node() = default;
 
@@ -35,9 +75,67 @@ void Node::UpdateHierarchyActive(bool parentActive) {
     for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->UpdateHierarchyActive(m_activeInHierarchy);
 }
 
-Vector3 Node::position() const {
-    return m_parent ? m_parent->position() + localPosition : localPosition;
+// ------------------------------------------------------------------------------------------ transform
+
+glm::quat Node::localRotation() const {
+    return FromEuler(localEulerAngles);
 }
+
+void Node::SetLocalRotation(const glm::quat& rotation) {
+    localEulerAngles = ToEuler(rotation);
+}
+
+glm::mat4 Node::localToWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1), ToGlm(localPosition)) * glm::mat4_cast(localRotation());
+    local = glm::scale(local, ToGlm(localScale));
+    return m_parent ? m_parent->localToWorldMatrix() * local : local;
+}
+
+Vector3 Node::position() const {
+    if (!m_parent) return localPosition;
+    return FromGlm(glm::vec3(m_parent->localToWorldMatrix() * glm::vec4(ToGlm(localPosition), 1)));
+}
+
+void Node::SetPosition(const Vector3& position) {
+    if (!m_parent) {
+        localPosition = position;
+        return;
+    }
+    const glm::mat4 parentMatrix = m_parent->localToWorldMatrix();
+    if (std::abs(glm::determinant(parentMatrix)) < 1e-12f) return;
+    localPosition = FromGlm(glm::vec3(glm::inverse(parentMatrix) * glm::vec4(ToGlm(position), 1)));
+}
+
+glm::quat Node::rotation() const {
+    return m_parent ? m_parent->rotation() * localRotation() : localRotation();
+}
+
+void Node::SetRotation(const glm::quat& rotation) {
+    SetLocalRotation(m_parent ? glm::inverse(m_parent->rotation()) * rotation : rotation);
+}
+
+Vector3 Node::lossyScale() const {
+    if (!m_parent) return localScale;
+    const Vector3 p = m_parent->lossyScale();
+    return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
+}
+
+void Node::SetParent(Node* parent, bool worldPositionStays) {
+    if (!worldPositionStays) return SetParent(parent);
+    const Vector3 worldPosition = position();
+    const glm::quat worldRotation = rotation();
+    const Vector3 worldScale = lossyScale();
+    Node* before = m_parent;
+    SetParent(parent);
+    if (m_parent == before && parent != before) return;  // refused
+    SetPosition(worldPosition);
+    SetRotation(worldRotation);
+    const Vector3 parentScale = m_parent ? m_parent->lossyScale() : Vector3::One();
+    localScale = {SafeDivide(worldScale.x, parentScale.x), SafeDivide(worldScale.y, parentScale.y),
+                  SafeDivide(worldScale.z, parentScale.z)};
+}
+
+// ------------------------------------------------------------------------------------------ hierarchy
 
 void Node::SetParent(Node* parent) {
     if (parent == m_parent || parent == this) return;

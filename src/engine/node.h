@@ -1,6 +1,7 @@
 #pragma once
 // A named scene node: active flag, layer, transform (local position, rotation, scale; parent and children)
 // and components. Nodes are owned by the engine (roots) or by their parent.
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,17 +27,33 @@ class Node : public Object {
     bool activeInHierarchy() const { return m_activeInHierarchy; }
     void SetActive(bool active);
 
+    // Transform relative to the parent: translation, then rotation (Euler angles in degrees, applied
+    // about Z, then X, then Y), then scale. The world transform composes the parents' transforms.
     int layer = 0;
     Vector3 localPosition;
     Vector3 localEulerAngles;
     Vector3 localScale = Vector3::One();
-    // Position in world space (parents' positions added; rotation and scale of parents are not applied).
+
+    glm::quat localRotation() const;
+    void SetLocalRotation(const glm::quat& rotation);
+    // Maps this node's local space to world space (all parents' positions, rotations and scales).
+    glm::mat4 localToWorldMatrix() const;
+    // World position and rotation; the setters change the local values so that the world ones result.
+    // Under a parent whose scale has a zero component the world position cannot be set and stays.
     Vector3 position() const;
+    void SetPosition(const Vector3& position);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& rotation);
+    // World scale as the product of the scales up the chain (exact without rotated non-uniform scales).
+    Vector3 lossyScale() const;
 
     Node* parent() const { return m_parent; }
     const std::vector<std::unique_ptr<Node>>& children() const { return m_children; }
-    // Moves this node under `parent` (nullptr: to the scene root).
+    // Moves this node under `parent` (nullptr: to the scene root), keeping its local values.
     void SetParent(Node* parent);
+    // With `worldPositionStays`, keeps its world position, rotation and scale instead (the local values
+    // change); without, the same as SetParent(parent).
+    void SetParent(Node* parent, bool worldPositionStays);
     // Finds a descendant by a "/"-separated path of child names.
     Node* Find(std::string_view path) const;
 

@@ -12,8 +12,12 @@
 #include "assets/asset.h"
 #include "assets/instantiate_object.h"
 #include "engine/engine_log.h"
+#include "engine/node.h"
 #include "lua/class_binder.h"
 #include "lua/state.h"
+#include "resources/game_object_pool.h"
+#include "resources/object_pool_manager.h"
+#include "resources/pool_info.h"
 #include "resources/resource_mgr_ex.h"
 #include "resources/ui_package_manager.h"
 
@@ -84,10 +88,164 @@ void BindUiPackageManager(lua::State& state) {
         .Static("LogLoadedPackage", &ExUIPackage::LogLoadedPackage);
 }
 
+// ------------------------------------------------------------------------------------ pools
+
+using host::GameObjectPool;
+using host::ObjectPoolManager;
+
+// A Lua function receiving the pool (nothing for nil).
+GameObjectPool::FinishAction PoolCallback(lua::Function function) {
+    if (!function) return nullptr;
+    return [function = std::move(function)](GameObjectPool& pool) { function.Call(&pool); };
+}
+
+ObjectPoolManager::ObjectAction ObjectCallback(lua::Function function) {
+    if (!function) return nullptr;
+    return [function = std::move(function)](engine::Node* go) { function.Call(go); };
+}
+
+// The entries of a preload table: each value a table with the fields of one pool; missing fields read
+// as empty, 0 or false, and values that are not tables are skipped.
+std::vector<host::PoolPreloadEntry> PreloadEntries(const lua::Table& table) {
+    std::vector<host::PoolPreloadEntry> entries;
+    for (const auto& [key, value] : table.Pairs()) {
+        const lua::Table fields = value.table();
+        if (!fields) continue;
+        host::PoolPreloadEntry entry;
+        entry.poolName = fields.Get<std::string>("poolName").value_or("");
+        entry.poolPath = fields.Get<std::string>("poolPath").value_or("");
+        entry.checkTime = static_cast<float>(fields.Get<double>("checkTime").value_or(0));
+        entry.isRestoreLayer = fields.Get<bool>("isRestoreLayer").value_or(false);
+        entry.initSize = fields.Get<int32_t>("initSize").value_or(0);
+        entry.maxSize = fields.Get<int32_t>("maxSize").value_or(0);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void BindGameObjectPool(lua::State& state) {
+    lua::Class<GameObjectPool>(state, "", "GameObjectPool")
+        .Property("poolName", &GameObjectPool::name)
+        .Property("loadError", &GameObjectPool::loadError)
+        .Method("PoolIsReady", &GameObjectPool::PoolIsReady)
+        .Method("AddAssetCompletedAction",
+                [](GameObjectPool& self, std::function<void()> action) {
+                    return action && self.AddAssetCompletedAction(std::move(action));
+                })
+        .Method("SetPoolLimit", &GameObjectPool::SetPoolLimit)
+        .Method("GetPoolAvailableSize", &GameObjectPool::GetPoolAvailableSize)
+        .Method("GetPoolAciveSize", &GameObjectPool::GetPoolAciveSize)
+        .Method("GetPoolCurAllSize", &GameObjectPool::GetPoolCurAllSize)
+        .Method("GetPoolInitSize", &GameObjectPool::GetPoolInitSize)
+        .Method("GetPoolMaxSize", &GameObjectPool::GetPoolMaxSize)
+        .Method("NextAvailableObject", &GameObjectPool::NextAvailableObject)
+        .Method("ReturnObjectToPool", &GameObjectPool::ReturnObjectToPool)
+        .Method("ReturnAllActiveGO", &GameObjectPool::ReturnAllActiveGO)
+        // Appends the idle objects to the Lua list `nObjectList`, top of the stack first.
+        .Method("GetOPoolObject",
+                [](GameObjectPool& self, lua::Table nObjectList, const std::string& nPoolName) {
+                    std::vector<engine::Node*> idle;
+                    self.GetOPoolObject(nObjectList ? &idle : nullptr, nPoolName);
+                    for (engine::Node* node : idle)
+                        nObjectList.Set(static_cast<lua::Value::Integer>(nObjectList.Length() + 1),
+                                        engine::Handle<engine::Node>(node));
+                })
+        .Method("DestroyObject", &GameObjectPool::DestroyObject)
+        .Method("UpdatePoolSize", &GameObjectPool::UpdatePoolSize)
+        .Method("CheckCallbackCondition", &GameObjectPool::CheckCallbackCondition)
+        .Method("CheckInactiveActionCondition", &GameObjectPool::CheckInactiveActionCondition)
+        .Method("CheckActiveActionCondition", &GameObjectPool::CheckActiveActionCondition)
+        .Method("CheckDestroyPoolActionCondition", &GameObjectPool::CheckDestroyPoolActionCondition);
+
+    lua::Class<host::PoolInfo>(state, "", "PoolInfo")
+        .Constructor<>()
+        .Field("poolName", &host::PoolInfo::poolName)
+        .Field("prefab", &host::PoolInfo::prefab)
+        .Field("size", &host::PoolInfo::size)
+        .Field("fixedSize", &host::PoolInfo::fixedSize);
+}
+
+void BindObjectPoolManager(lua::State& state) {
+    using M = ObjectPoolManager;
+    lua::Class<M>(state, "", "ObjectPoolManager")
+        .Base<engine::Component>()
+        .Property("PoolRootObject", [](M& self) { return self.PoolRootObject(); })
+        // Pools: nil when the pool cannot be created (logged).
+        .Method("CreatePool",
+                [](M& self, const std::string& poolName, const std::string& resPath, float checkTime,
+                   bool isRestoreLayer, int32_t initSize, int32_t maxSize, lua::Function finishAc) {
+                    return self.CreatePool(poolName, resPath, checkTime, isRestoreLayer, initSize, maxSize,
+                                           PoolCallback(std::move(finishAc)));
+                })
+        .Method("CreatePool",
+                [](M& self, const std::string& poolName, const std::string& resPath, float checkTime,
+                   bool isRestoreLayer, int32_t initSize, int32_t maxSize) {
+                    return self.CreatePool(poolName, resPath, checkTime, isRestoreLayer, initSize, maxSize);
+                })
+        .Method("CreatePoolAsync",
+                [](M& self, lua::Function callFunc, const std::string& poolName, const std::string& resPath,
+                   float checkTime, bool isRestoreLayer, int32_t initSize, int32_t maxSize) {
+                    return self.CreatePoolAsync(poolName, resPath, checkTime, isRestoreLayer, initSize,
+                                                maxSize, PoolCallback(std::move(callFunc)));
+                })
+        .Method("CreatePoolAsync",
+                [](M& self, const std::string& poolName, const std::string& resPath, float checkTime,
+                   bool isRestoreLayer, int32_t initSize, int32_t maxSize, lua::Function finishAc) {
+                    return self.CreatePoolAsync(poolName, resPath, checkTime, isRestoreLayer, initSize,
+                                                maxSize, PoolCallback(std::move(finishAc)));
+                })
+        .Method("GetPool", [](const M& self, const std::string& poolName) { return self.GetPool(poolName); })
+        .Method(
+            "PreloadPool",
+            [](M& self, const std::string& preloadKey, lua::Value preloadTable, lua::Function finishFunc) {
+                const lua::Table table = preloadTable.table();
+                const std::vector<host::PoolPreloadEntry> entries =
+                    table ? PreloadEntries(table) : std::vector<host::PoolPreloadEntry>{};
+                M::PreloadFinish finish;
+                if (finishFunc)
+                    finish = [function = std::move(finishFunc)](bool finished) { function.Call(finished); };
+                self.PreloadPool(preloadKey, table ? &entries : nullptr, std::move(finish));
+            })
+        // Objects.
+        .Method("GetObject", [](M& self, const std::string& poolName) { return self.GetObject(poolName); })
+        .Method("GetObject",
+                [](M& self, const std::string& poolName, const std::string& resPath, int32_t initSize,
+                   float checkTime, bool isRestoreLayer) {
+                    return self.GetObject(poolName, resPath, initSize, checkTime, isRestoreLayer);
+                })
+        .Method("GetObjectAsync",
+                [](M& self, lua::Function callFunc, const std::string& poolName, const std::string& resPath,
+                   int32_t initSize, float checkTime, bool isRestoreLayer) {
+                    self.GetObjectAsync(ObjectCallback(std::move(callFunc)), poolName, resPath, initSize,
+                                        checkTime, isRestoreLayer);
+                })
+        .Method("Release", [](M& self, const std::string& poolName,
+                              engine::Node* go) { return self.Release(poolName, go, false); })
+        .Method("Release", [](M& self, const std::string& poolName, engine::Node* go,
+                              bool isNormalize) { return self.Release(poolName, go, isNormalize); })
+        .Method("ReturnAllActiveGO", &M::ReturnAllActiveGO)
+        // Sizes and destruction.
+        .Method("DestroyObject", &M::DestroyObject)
+        .Method("DestroyAllObject", &M::DestroyAllObject)
+        .Method("FuzzyDestroyPools", &M::FuzzyDestroyPools)
+        .Method("UpdateObjectPoolSize", &M::UpdateObjectPoolSize)
+        .Method("SetPoolLimit", [](M& self, const std::string& poolName, int32_t count,
+                                   int32_t maxCount) { self.SetPoolLimit(poolName, count, maxCount); })
+        .Method("GetPoolSize", &M::GetPoolSize)
+        .Method("GetPoolCurSize", &M::GetPoolCurSize)
+        .Method("GetPoolMaxSize", &M::GetPoolMaxSize)
+        // Check callbacks.
+        .Method("OnInactiveEvent", &M::OnInactiveEvent)
+        .Method("OnActiveEvent", &M::OnActiveEvent)
+        .Method("OnDestroyPoolEvent", &M::OnDestroyPoolEvent);
+}
+
 }  // namespace
 
 void RegisterResourceBindings(lua::State& state) {
     BindUiPackageManager(state);
+    BindGameObjectPool(state);
+    BindObjectPoolManager(state);
     const AssetFunctions f = LoadAssetFunctions(state);
     lua::Class<ResourceMgrEx>(state, "ResManager", "ResourceMgrEx")
         .Base<engine::Component>()

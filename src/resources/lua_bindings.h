@@ -1,6 +1,6 @@
 #pragma once
-// The resource front-end and the UI package manager for the scripts: ResManager.ResourceMgrEx and the
-// global table ExUIPackage.
+// The resource front-end, the UI package manager and the pools for the scripts: ResManager.ResourceMgrEx
+// and the global tables ExUIPackage, ObjectPoolManager, GameObjectPool and PoolInfo.
 namespace lua {
 class State;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "engine/engine_log.h"
+#include "resources/serialization.h"
 #include "resources/ui_asset_source.h"
 #include "ui/font_manager.h"
 #include "ui/timers.h"
@@ -18,37 +20,23 @@ bool Contains(const std::vector<std::string>& ids, const std::string& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// A member that is absent keeps its default, as the engine's field-by-name reader does; a member of
-// another type makes the entry unreadable.
-bool ReadString(const nlohmann::json& entry, const char* key, std::string& out) {
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
+}  // namespace
 
-bool ReadEntry(const nlohmann::json& entry, ExPackageDataItem& item) {
-    if (!entry.is_object()) return false;
-    if (!ReadString(entry, "pkgId", item.pkgId) || !ReadString(entry, "pkgName", item.pkgName) ||
-        !ReadString(entry, "publishName", item.publishName))
-        return false;
-    if (const auto relations = entry.find("relations"); relations != entry.end() && !relations->is_null()) {
-        if (!relations->is_array()) return false;
-        for (const auto& id : *relations) {
-            if (!id.is_string()) return false;
-            item.relations.push_back(id.get<std::string>());
-        }
-    }
+// A member that is absent or null keeps its default; a member of another type makes the entry
+// unreadable.
+void from_json(const nlohmann::json& entry, ExPackageDataItem& item) {
+    if (!entry.is_object()) throw std::invalid_argument("not a package entry");
+    LuaFramework::detail::ReadMember(entry, "pkgId", item.pkgId);
+    LuaFramework::detail::ReadMember(entry, "pkgName", item.pkgName);
+    LuaFramework::detail::ReadMember(entry, "publishName", item.publishName);
+    LuaFramework::detail::ReadMember(entry, "relations", item.relations);
     if (const auto count = entry.find("refCount"); count != entry.end() && !count->is_null()) {
         // JSON reads whole numbers from 0 up as unsigned; a count is never negative.
-        if (!count->is_number_unsigned() || count->get<uint64_t>() > INT32_MAX) return false;
+        if (!count->is_number_unsigned() || count->get<uint64_t>() > INT32_MAX)
+            throw std::invalid_argument("refCount is not a count");
         item.refCount = static_cast<int32_t>(count->get<uint64_t>());
     }
-    return true;
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------------------------ catalogue
 
@@ -62,26 +50,21 @@ void ExUIPackage::LazyInitData() {
     if (ReadCatalogue(asset.bytes)) InitUiToolkit();
 }
 
-// Entries are taken in file order; the first bad or repeated one ends the reading, keeping those before.
+// The catalogue is read through the list wrapper; a repeated name or id ends the reading, keeping the
+// entries before it.
 bool ExUIPackage::ReadCatalogue(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    const auto target = json.is_object() ? json.find("target") : json.end();
-    if (target == json.end() || !target->is_array()) {
-        engine::EngineLog::Error("FguiPackageData: " + kCatalogue + " holds no \"target\" list");
+    LuaFramework::Serialization<ExPackageDataItem> catalogue;
+    if (const std::string error = LuaFramework::ReadJson(text, catalogue); !error.empty()) {
+        engine::EngineLog::Error("FguiPackageData: " + kCatalogue + " is not a package list: " + error);
         return false;
     }
-    for (size_t i = 0; i < target->size(); ++i) {
-        auto item = std::make_shared<ExPackageDataItem>();
-        if (!ReadEntry((*target)[i], *item)) {
-            engine::EngineLog::Error("FguiPackageData: entry " + std::to_string(i) +
-                                     " is not a package entry");
-            return false;
-        }
-        if (m_idsByName.contains(item->pkgName) || m_datasById.contains(item->pkgId)) {
-            engine::EngineLog::Error("FguiPackageData: package " + item->pkgName + " (" + item->pkgId +
+    for (const ExPackageDataItem& entry : catalogue.ToList()) {
+        if (m_idsByName.contains(entry.pkgName) || m_datasById.contains(entry.pkgId)) {
+            engine::EngineLog::Error("FguiPackageData: package " + entry.pkgName + " (" + entry.pkgId +
                                      ") is listed twice");
             return false;
         }
+        auto item = std::make_shared<ExPackageDataItem>(entry);
         m_idsByName.emplace(item->pkgName, item->pkgId);
         m_datasById.emplace(item->pkgId, item);
         m_datasInOrder.push_back(std::move(item));

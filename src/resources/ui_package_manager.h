@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ExPackageDataItem {
     std::vector<std::string> relations;  // ids of the packages this one depends on
     int32_t refCount = 0;                // outstanding loads, its own and as a dependency
 };
+// Reads one catalogue entry (absent members keep their defaults); throws for a member of another type.
+void from_json(const nlohmann::json& entry, ExPackageDataItem& item);
 
 class ExUIPackage {
   public:

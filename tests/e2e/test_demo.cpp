@@ -129,6 +129,14 @@ TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
         << first.output;
     EXPECT_EQ(first.output.find("<- 9998"), std::string::npos)
         << "the login bundle reached the scripts whole";
+    // The login screen's decorations came from a pool and went back (the pool's checks may have trimmed
+    // it towards its init size of 3 before the summary).
+    EXPECT_EQ(FirstMissingInOrder(first.output, {"[demo] sparkles: 5 taken from pool LoginSparkle",
+                                                 "[demo] sparkles: 5 returned, 5 idle in pool LoginSparkle"}),
+              "")
+        << first.output;
+    EXPECT_TRUE(std::regex_search(first.output, std::regex("\npools: LoginSparkle [345] idle, 0 in use\n")))
+        << first.output;
 
     const Result second = RunDemo(Args());
     ASSERT_EQ(second.status, 0) << second.output;

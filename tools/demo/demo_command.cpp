@@ -33,6 +33,8 @@
 #include "engine/scene_manager.h"
 #include "framework/app_const.h"
 #include "sdk/native_library.h"
+#include "framework/app_facade.h"
+#include "resources/object_pool_manager.h"
 #include "startup/main.h"
 #include "startup/strata_info.h"
 
@@ -292,8 +294,21 @@ double RunFrames(engine::Engine& engine, double limit) {
     }
 }
 
-// Runs the package's first scene with the terminal view until the login screen stands, the game quits or
-// the time runs out. Returns the exit status.
+// "pools: NAME I idle, A in use; ..." for the object pools the game left, or "pools: none".
+std::string PoolCounts() {
+    const auto* pools =
+        host::AppFacade::Instance().GetManager<host::ObjectPoolManager>(host::ManagerName::ObjectPool);
+    std::string line;
+    if (pools) {
+        for (const std::string& name : pools->PoolNames()) {
+            const host::GameObjectPool* pool = pools->GetPool(name);
+            line += (line.empty() ? "" : "; ") + name + " " + std::to_string(pool->GetPoolAvailableSize()) +
+                    " idle, " + std::to_string(pool->GetPoolAciveSize()) + " in use";
+        }
+    }
+    return "pools: " + (line.empty() ? std::string("none") : line);
+}
+
 // The platform SDK is this build's sandbox library, answering as server/sandbox.json says.
 void UseSandboxSdk(const DemoPaths& paths) {
 #ifdef GAMEHOST_KVOCORE_DIR
@@ -303,6 +318,8 @@ void UseSandboxSdk(const DemoPaths& paths) {
         setenv("KVOCORE_SANDBOX", (paths.content / "server/sandbox.json").c_str(), 1);
 }
 
+// Runs the package's first scene with the terminal view until the login screen stands, the game quits or
+// the time runs out. Returns the exit status.
 int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter& counter) {
     engine::AppPackage package;
     std::string error;
@@ -341,6 +358,7 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     std::printf("fetched: %d files, %llu bytes (%s)\n", counter.files(),
                 static_cast<unsigned long long>(counter.bytes()),
                 Strata::Utility::FormatBytes(counter.bytes()).c_str());
+    std::printf("%s\n", PoolCounts().c_str());
     std::printf("time: %.1f s\n", seconds);
     std::printf("data folder: %s\n", paths.data.string().c_str());
     std::fflush(stdout);
