@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "framework/app_facade.h"
 #include "luahost/call_method.h"
 #include "luahost/lua_manager.h"
-#include "framework/app_facade.h"
 
 namespace {
 
@@ -47,6 +47,14 @@ void BM_CachedReferencePcall(benchmark::State& bench) {
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
+// The same function through a kept lua::Function: the host's own cached-reference call, results included.
+void BM_CachedFunctionCall(benchmark::State& bench) {
+    Host host;
+    lua::Function add = host.lua->GetLuaFunction("GlobalFunc.Add");
+    int i = 0;
+    for (auto _ : bench) benchmark::DoNotOptimize(add.Call(++i));
+}
+
 void BM_CallFunctionByDottedName(benchmark::State& bench) {
     Host host;
     int i = 0;
@@ -72,6 +80,7 @@ void BM_CallFunctionWithArgumentList(benchmark::State& bench) {
 }  // namespace
 
 BENCHMARK(BM_CachedReferencePcall);
+BENCHMARK(BM_CachedFunctionCall);
 BENCHMARK(BM_CallFunctionByDottedName);
 BENCHMARK(BM_CallMethodByModule);
 BENCHMARK(BM_CallFunctionWithArgumentList);

@@ -151,6 +151,14 @@ bool State::PushGlobal(std::string_view dottedName) const {
     }
 }
 
+std::optional<std::vector<Value>> State::CallList(std::string_view dottedName,
+                                                  const std::vector<Value>& args) {
+    if (m_L && !lua_checkstack(m_L, static_cast<int>(args.size()) + 4)) return std::nullopt;
+    return CallPushing(dottedName, static_cast<int>(args.size()), [&](lua_State* L) {
+        for (const Value& arg : args) detail::PushArg(L, arg);
+    });
+}
+
 Function State::GetFunction(std::string_view dottedName) const {
     if (!m_L) return Function();
     const int base = lua_gettop(m_L);

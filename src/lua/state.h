@@ -85,6 +85,8 @@ class State {
     // exist (no call, no error) or when it raised an error (logged); otherwise its results.
     template <class... Args>
     std::optional<std::vector<Value>> Call(std::string_view dottedName, Args&&... args);
+    // The same with an argument list built at run time; nil elements stay in place.
+    std::optional<std::vector<Value>> CallList(std::string_view dottedName, const std::vector<Value>& args);
 
     // One full garbage collection.
     void Collect();
@@ -95,6 +97,9 @@ class State {
     engine::Component* routineOwner() const { return m_routineOwner.Get(); }
 
   private:
+    // Call's body: `push` pushes the `nargs` arguments.
+    template <class Push>
+    std::optional<std::vector<Value>> CallPushing(std::string_view dottedName, int nargs, Push&& push);
     // Pushes the value of a dotted global name (nil when a part is missing) above the tables it passed
     // through; false for nil.
     bool PushGlobal(std::string_view dottedName) const;
@@ -109,24 +114,32 @@ class State {
 
 template <class... Args>
 std::optional<std::vector<Value>> State::Call(std::string_view dottedName, Args&&... args) {
+    return CallPushing(dottedName, static_cast<int>(sizeof...(Args)), [&]([[maybe_unused]] lua_State* L) {
+        (detail::PushArg(L, std::forward<Args>(args)), ...);
+    });
+}
+
+template <class Push>
+std::optional<std::vector<Value>> State::CallPushing(std::string_view dottedName, int nargs, Push&& push) {
     lua_State* const L = m_L;
     if (!L) return std::nullopt;
-    constexpr int kArgs = static_cast<int>(sizeof...(Args));
     int base = lua_gettop(L);
     const int handler = detail::PrepareHandler(L, base);
     const int function = handler > base ? base + 2 : base + 1;
-    const bool stub = m_stubs->Push(dottedName, kArgs);
+    const bool stub = m_stubs->Push(dottedName, nargs);
     if (!stub) {
         if (!PushGlobal(dottedName) || !lua_isfunction(L, -1)) {
             lua_settop(L, base);
             return std::nullopt;
         }
-        lua_replace(L, function);
-        lua_settop(L, function);  // drops the tables the lookup passed through
+        if (lua_gettop(L) > function) {
+            lua_replace(L, function);
+            lua_settop(L, function);  // drops the tables the lookup passed through
+        }
     }
-    (detail::PushArg(L, std::forward<Args>(args)), ...);
+    push(L);
     std::optional<std::vector<Value>> results;
-    if (!detail::ProtectedCall(L, handler, kArgs)) {
+    if (!detail::ProtectedCall(L, handler, nargs)) {
         lua_settop(L, base);
         return results;
     }

@@ -19,9 +19,6 @@ LuaManager::BindingRegistrar& Registrar() {
     return registrar;
 }
 
-// Calls its first argument with the array part of the second (up to `n`), returning every result.
-constexpr std::string_view kSpreadCall = "local f, a = ... return f(unpack(a, 1, a.n))";
-
 void LogCostTime(const char* when) {
     std::ostringstream text;
     text << "Lua.DoFile main " << when << " cost time: " << engine::Time::realtimeSinceStartup();
@@ -50,8 +47,6 @@ void LuaManager::BuildState() {
     AddSearchPaths();
     if (Registrar()) Registrar()(*m_lua);
     m_lua->SetRoutineOwner(this);
-    if (auto made = m_lua->Call("loadstring", kSpreadCall, "=CallFunction"); made && !made->empty())
-        m_spreadCall = made->front().function();
     // A binding that left values behind must not shift the stack of later host calls.
     if (lua_gettop(m_lua->L()) > lua::State::kIdleStackTop) lua_settop(m_lua->L(), lua::State::kIdleStackTop);
 }
@@ -136,12 +131,8 @@ bool LuaManager::DoString(std::string_view chunk) {
 
 std::optional<std::vector<lua::Value>> LuaManager::CallFunctionWith(std::string_view funcName,
                                                                     const std::vector<lua::Value>& args) {
-    lua::Function function = GetLuaFunction(funcName);
-    if (!function || !m_spreadCall) return std::nullopt;
-    lua::Table list = m_lua->NewTable();
-    for (size_t i = 0; i < args.size(); ++i) list.Set(i + 1, args[i]);
-    list.Set("n", args.size());
-    return m_spreadCall.Call(function, list);
+    if (!m_lua) return std::nullopt;
+    return m_lua->CallList(funcName, args);
 }
 
 lua::Function LuaManager::GetLuaFunction(std::string_view funcName) const {
@@ -166,7 +157,6 @@ void LuaManager::Close() {
         engine().Destroy(m_loop.Get());
         m_loop.Reset();
     }
-    m_spreadCall.Release();
     m_lua.reset();
     m_loader.reset();
 }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "framework/app_const.h"
 #include "lua/frame_driver.h"
 #include "lua/state.h"
 #include "luahost/lua_loader.h"
-#include "framework/app_const.h"
 
 namespace host {
 
@@ -84,7 +84,6 @@ class LuaManager : public engine::Component {
     std::unique_ptr<lua::State> m_lua;
     std::unique_ptr<LuaLoader> m_loader;
     engine::Handle<lua::FrameDriver> m_loop;
-    lua::Function m_spreadCall;  // calls f(unpack(args, 1, args.n)), for CallFunctionWith
     bool m_isStart = false;
 };
 

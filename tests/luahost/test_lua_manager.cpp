@@ -91,6 +91,19 @@ TEST_F(LuaManagerTest, CallsByDottedNameAndByModuleSkipWhatDoesNotExist) {
     EXPECT_EQ(host::CallMethod("GlobalFunc", "Add", 1, 2), std::nullopt);  // no Lua manager: no call
 }
 
+// A run-time argument list keeps its nil holes and its length, also past the cached call paths' limit.
+TEST_F(LuaManagerTest, CallFunctionWithKeepsNilsAndLongLists) {
+    host::LuaManager* lua = AddLuaManager();
+    ASSERT_TRUE(lua->InitStart(false));
+    ASSERT_TRUE(lua->DoString("function Count(...) return select('#', ...), (select(2, ...)) == nil end"));
+    EXPECT_EQ(lua->CallFunctionWith("Count", {1, lua::Value(), 3, lua::Value()}),
+              (std::vector<lua::Value>{4, true}));
+    const std::vector<lua::Value> many(40, lua::Value(7));
+    EXPECT_EQ(lua->CallFunctionWith("Count", many), (std::vector<lua::Value>{40, false}));
+    lua->DoString("Count = nil");
+    EXPECT_EQ(lua->CallFunctionWith("Count", {1}), std::nullopt);  // a reassigned global is seen at once
+}
+
 TEST_F(LuaManagerTest, ScriptsCallTheManagerAndItsStateChangesWaitForTheEndOfTheFrame) {
     host::LuaManager::SetBindingRegistrar(&host::RegisterLuaHostBindings);
     host::LuaManager* lua = AddLuaManager();

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
+#include "assets/crc32.h"
 #include "audio/decode.h"
 #include "engine/bundle_writer.h"
 #include "engine/file_layer.h"
+#include "file_output.h"
 
 namespace pack {
 namespace {
@@ -63,6 +68,35 @@ bool CheckAudio(const std::string& file, const std::string& bytes, std::string& 
     return false;
 }
 
+// Builds bundle `b`, writes it to `bundleFolder` and records its size and CRC.
+bool BuildOne(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
+              size_t b, const std::string& bundleFolder, BuiltBundle& out, std::string& error) {
+    const std::string where = rules.rulesPath + ": " + rules.bundles[b].where + ": ";
+    engine::BundleWriter writer;
+    for (const std::string& file : assignment.files[b]) {
+        std::string bytes, why;
+        const AssetType type = TypeOfFile(file);
+        if (!engine::FileLayer::ReadAll(engine::FileLayer::Join(contentFolder, file), bytes, &why) ||
+            (type == AssetType::AudioClip && !CheckAudio(file, bytes, why)) ||
+            !writer.Add(file, type, std::move(bytes), why)) {
+            error = where + why;
+            return false;
+        }
+    }
+    if (!ResolveDependencies(rules, assignment, b, writer.entries(), out, error)) return false;
+    std::string bytes, why;
+    if (!writer.Write(bytes, why)) {
+        error = where + why;
+        return false;
+    }
+    writer = engine::BundleWriter();  // the sources go before the file is written
+    Strata::CRC32 crc;
+    crc.Accumulate(bytes);
+    out.crc = crc.crc();
+    out.size = bytes.size();
+    return WriteFileBytes(engine::FileLayer::Join(bundleFolder, rules.bundles[b].name), bytes, error);
+}
+
 }  // namespace
 
 AssetType TypeOfFile(const std::string& path) {
@@ -73,28 +107,38 @@ AssetType TypeOfFile(const std::string& path) {
 }
 
 bool BuildBundles(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
-                  std::vector<BuiltBundle>& out, std::string& error) {
+                  const std::string& bundleFolder, std::vector<BuiltBundle>& out, std::string& error,
+                  const BundleProgress& progress, unsigned threads) {
     audio::InstallClipReader();
-    std::vector<BuiltBundle> built(rules.bundles.size());
-    for (size_t b = 0; b < rules.bundles.size(); ++b) {
-        const std::string where = rules.rulesPath + ": " + rules.bundles[b].where + ": ";
-        engine::BundleWriter writer;
-        for (const std::string& file : assignment.files[b]) {
-            std::string bytes, why;
-            const AssetType type = TypeOfFile(file);
-            if (!engine::FileLayer::ReadAll(engine::FileLayer::Join(contentFolder, file), bytes, &why) ||
-                (type == AssetType::AudioClip && !CheckAudio(file, bytes, why)) ||
-                !writer.Add(file, type, std::move(bytes), why)) {
-                error = where + why;
-                return false;
+    const size_t count = rules.bundles.size();
+    std::vector<BuiltBundle> built(count);
+    std::vector<std::string> errors(count);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex progressLock;
+    size_t done = 0;
+    // Bundles are taken in order and none is started after a failure, so every bundle before the first
+    // failing one is built: the error reported is the same whatever the timing.
+    auto work = [&] {
+        for (size_t b; !failed && (b = next++) < count;) {
+            if (!BuildOne(rules, contentFolder, assignment, b, bundleFolder, built[b], errors[b])) {
+                failed = true;
+                continue;
             }
+            if (!progress) continue;
+            std::lock_guard lock(progressLock);
+            progress(++done, count);
         }
-        if (!ResolveDependencies(rules, assignment, b, writer.entries(), built[b], error)) return false;
-        std::string why;
-        if (!writer.Write(built[b].bytes, why)) {
-            error = where + why;
-            return false;
-        }
+    };
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < std::min<size_t>(threads, count); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const std::string& e : errors) {
+        if (e.empty()) continue;
+        error = e;
+        return false;
     }
     out = std::move(built);
     return true;

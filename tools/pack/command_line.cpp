@@ -1,8 +1,13 @@
 #include "command_line.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 #include "content_build.h"
 #include "engine/engine_log.h"
 #include "inspect.h"
+#include "progress_line.h"
 
 namespace pack {
 namespace {
@@ -36,7 +41,13 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     options.outputFolder = folders[1];
     BuildResult result;
     std::string error;
-    if (!BuildContent(options, result, error)) {
+    bool built = false;
+    {
+        ProgressLine line(err, &err == &std::cerr && isatty(STDERR_FILENO));
+        options.progress = [&line](size_t done, size_t total) { line.Update(done, total); };
+        built = BuildContent(options, result, error);
+    }
+    if (!built) {
         err << "gamehost-pack: refused: " << error << "\n";
         return 1;
     }

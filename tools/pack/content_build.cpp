@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app_package_writer.h"
-#include "assets/crc32.h"
 #include "assets/manifest.h"
 #include "build_rules.h"
 #include "bundle_build.h"
@@ -43,10 +42,8 @@ bool BuildManifest(const BuildRules& rules, const Assignment& a, const std::vect
     for (size_t b = 0; b < bundles.size(); ++b) {
         Strata::BundleInfo info;
         info.name = rules.bundles[b].name;
-        Strata::CRC32 crc;
-        crc.Accumulate(bundles[b].bytes);
-        info.crc = crc.crc();
-        info.size = bundles[b].bytes.size();
+        info.crc = bundles[b].crc;
+        info.size = bundles[b].size;
         info.assets = assetIds[b];
         info.deps = bundles[b].deps;
         m.AddBundle(std::move(info));
@@ -61,11 +58,9 @@ bool BuildManifest(const BuildRules& rules, const Assignment& a, const std::vect
     return true;
 }
 
+// The manifest and its version files beside the bundles already written to `folder`.
 bool WriteServerFiles(const BuildRules& rules, const Assignment& a, const std::vector<BuiltBundle>& bundles,
                       const std::string& folder, BuildResult& result, std::string& error) {
-    for (size_t b = 0; b < bundles.size(); ++b)
-        if (!WriteFileBytes(engine::FileLayer::Join(folder, rules.bundles[b].name), bundles[b].bytes, error))
-            return false;
     Strata::Manifest manifest;
     if (!BuildManifest(rules, a, bundles, manifest)) {
         error = rules.rulesPath + ": the manifest cannot hold these rules";
@@ -102,7 +97,6 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
     std::vector<BuiltBundle> bundles;
     AppInputs app;
     if (!ListContent(options.contentFolder, files, error) || !AssignFiles(rules, files, assignment, error) ||
-        !BuildBundles(rules, options.contentFolder, assignment, bundles, error) ||
         !ReadAppInputs(rules, options.contentFolder, app, error))
         return false;
 
@@ -111,7 +105,8 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
     const std::string server = engine::FileLayer::Join(output.path(), "Bundles/" + rules.platform);
     const std::string appFolder = engine::FileLayer::Join(output.path(), "app");
     BuildResult r;
-    if (!WriteServerFiles(rules, assignment, bundles, server, r, error) ||
+    if (!BuildBundles(rules, options.contentFolder, assignment, server, bundles, error, options.progress) ||
+        !WriteServerFiles(rules, assignment, bundles, server, r, error) ||
         !WriteAppPackage(rules, app, server, appFolder, error))
         return false;
     if (options.zip) {

@@ -7,6 +7,7 @@
 //
 // Everything is checked before the output appears: a refused build leaves no output (and an earlier
 // output untouched). The same content always gives the same bytes.
+#include <functional>
 #include <string>
 
 namespace pack {
@@ -16,6 +17,8 @@ struct BuildOptions {
     std::string outputFolder;
     bool zip = false;      // write the application package as app.zip
     std::string platform;  // empty: the rules' platform
+    // Told after each bundle is written (bundles done, bundles in all), from the building threads.
+    std::function<void(size_t, size_t)> progress;
 };
 
 struct BuildResult {

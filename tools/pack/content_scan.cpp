@@ -40,14 +40,16 @@ bool AssignFiles(const BuildRules& rules, const std::vector<std::string>& files,
         for (const std::string& pattern : rule.files) {
             const Glob glob(pattern);
             bool matched = false;
-            for (const std::string& file : files) {
-                if (!glob.Matches(file)) continue;
+            // `files` is sorted: the pattern's literal prefix bounds the files it can match.
+            const auto first = std::lower_bound(files.begin(), files.end(), glob.prefix());
+            for (auto file = first; file != files.end() && file->starts_with(glob.prefix()); ++file) {
+                if (!glob.Matches(*file)) continue;
                 matched = true;
-                const auto [it, added] = a.bundleOf.emplace(file, b);
+                const auto [it, added] = a.bundleOf.emplace(*file, b);
                 if (added) {
-                    a.files[b].push_back(file);
+                    a.files[b].push_back(*file);
                 } else if (it->second != b) {
-                    error = where + "file " + Quote(file) + " is claimed by bundles " +
+                    error = where + "file " + Quote(*file) + " is claimed by bundles " +
                             Quote(rules.bundles[it->second].name) + " and " + Quote(rule.name);
                     return false;
                 }

@@ -17,8 +17,9 @@ struct Assignment {
 // sorted.
 bool ListContent(const std::string& folder, std::vector<std::string>& out, std::string& error);
 
-// Gives each rule its files. False with `error` naming the rules file and the rule when a file is claimed
-// by two bundles, a rule's file or pattern matches no file, or a claimed path cannot stand in a manifest.
+// Gives each rule its files (`files` sorted, as ListContent gives them). False with `error` naming the rules
+// file and the rule when a file is claimed by two bundles, a rule's file or pattern matches no file, or a
+// claimed path cannot stand in a manifest.
 bool AssignFiles(const BuildRules& rules, const std::vector<std::string>& files, Assignment& out,
                  std::string& error);
 
