@@ -1,9 +1,9 @@
 #include "app/wiring.h"
 
-#include "app/engine_bindings.h"
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
 #include "diag/q_log.h"
+#include "engine/lua_bindings.h"
 #include "luahost/lua_bindings.h"
 #include "luahost/lua_manager.h"
 #include "net/lua_bindings.h"
@@ -28,7 +28,7 @@ void RegisterAllComponents() {
 }
 
 void RegisterAllLuaBindings(lua::State& state) {
-    RegisterEngineBindings(state);
+    engine::RegisterEngineBindings(state);
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
     Strata::RegisterAssetBindings(state);

@@ -1,5 +1,5 @@
 // Lua bindings of the engine layer's application and clock (static members only).
-#include "app/engine_bindings.h"
+#include "engine/lua_bindings.h"
 
 #include <string>
 
@@ -7,14 +7,13 @@
 #include "engine/time.h"
 #include "lua/class_binder.h"
 
-namespace app {
+namespace engine {
 
 void RegisterEngineBindings(lua::State& state) {
-    using engine::Application;
     lua::Class<Application>(state, "", "Application")
         .Static("Quit", [] { Application::Quit(0); })
         .Static("Quit", [](int exitCode) { Application::Quit(exitCode); })
-        .StaticProperty("platform", [] { return std::string(engine::PlatformName(Application::platform())); })
+        .StaticProperty("platform", [] { return std::string(PlatformName(Application::platform())); })
         .StaticProperty("isEditor", [] { return Application::isEditor(); })
         .StaticProperty("isPaused", [] { return Application::isPaused(); })
         .StaticProperty("dataPath", [] { return Application::dataPath(); })
@@ -25,7 +24,6 @@ void RegisterEngineBindings(lua::State& state) {
             "targetFrameRate", [] { return Application::targetFrameRate(); },
             [](int fps) { Application::SetTargetFrameRate(fps); });
 
-    using engine::Time;
     lua::Class<Time>(state, "", "Time")
         .StaticProperty("time", [] { return Time::time(); })
         .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
@@ -36,4 +34,4 @@ void RegisterEngineBindings(lua::State& state) {
             "timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::SetTimeScale(scale); });
 }
 
-}  // namespace app
+}  // namespace engine

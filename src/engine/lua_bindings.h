@@ -4,9 +4,9 @@ namespace lua {
 class State;
 }
 
-namespace app {
+namespace engine {
 
 // Binds the classes in `state`. Main thread only.
 void RegisterEngineBindings(lua::State& state);
 
-}  // namespace app
+}  // namespace engine
