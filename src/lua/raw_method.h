@@ -14,7 +14,7 @@
 // 'Class.Method' (... expected, got ...)"; any other exception becomes "'Class.Method' failed: ...". Both
 // are raised after the body's C++ objects are gone. The body leaves its arguments on the stack and pushes
 // exactly the results it returns (checked in debug builds, as for every bound function). A raw method
-// takes any number of arguments, so it has no overloads. Main thread only.
+// takes any number of arguments, so it has no overloads: give it a name of its own. Main thread only.
 #include <exception>
 #include <functional>
 #include <stdexcept>
