@@ -7,6 +7,7 @@
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
+#include "engine/hook_guard.h"
 #include "engine/main_thread.h"
 
 namespace engine {
@@ -100,9 +101,10 @@ void Engine::DestroyComponentNow(Component* c) {
     Handle<Component> alive(c);
     if (c->m_wasActive) {
         c->m_wasActive = false;
-        c->OnDisable();
+        Guarded([c] { c->OnDisable(); }, [&] { return HookSite(alive.Get(), "OnDisable"); });
     }
-    if (alive && c->m_awake) c->OnDestroy();
+    if (alive && c->m_awake)
+        Guarded([c] { c->OnDestroy(); }, [&] { return HookSite(alive.Get(), "OnDestroy"); });
     if (!alive) return;  // OnDestroy destroyed it already
     StopRoutines(c);
     Unregister(c);
@@ -197,7 +199,10 @@ void Engine::RunStarts() {
             continue;
         }
         c->m_started = true;
-        c->Start();
+        if (!Guarded([c] { c->Start(); }, [&] { return HookSite(h.Get(), "Start"); }) && h) {
+            c->SetEnabled(false);  // a component that failed to start stays off
+            continue;
+        }
         if (h) c->RefreshRunning();
     }
 }
@@ -207,23 +212,28 @@ void Engine::Tick(double seconds) {
     if (m_hasQuit) return;
     m_clock.Advance(seconds < 0 ? 0 : seconds);
     RunStarts();
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_running) c->Update();
-    }
+    RunHook(&Component::Update, "Update");
     RunRoutines(false);
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_running) c->LateUpdate();
-    }
+    RunHook(&Component::LateUpdate, "LateUpdate");
     RunRoutines(true);
     std::vector<std::function<void()>> actions;
     actions.swap(m_endOfFrameActions);
-    for (auto& action : actions) action();
+    for (auto& action : actions) Guarded(action, [] { return std::string("end-of-frame action"); });
     RunDeferredDestroys();
     std::erase_if(m_routines, [](const auto& r) { return r->state.finished; });
     Compact();
     if (m_quitRequested) DispatchQuit();
+}
+
+void Engine::RunHook(void (Component::*hook)(), const char* name) {
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (!c || !c->m_running) continue;
+        // A hook that destroyed its component at once has emptied its slot.
+        Guarded(
+            [c, hook] { (c->*hook)(); },
+            [&] { return HookSite(i < m_components.size() && m_components[i] == c ? c : nullptr, name); });
+    }
 }
 
 int64_t Engine::Run(RunLimits limits) {
@@ -254,7 +264,9 @@ int64_t Engine::Run(RunLimits limits) {
 void Engine::SetApplicationPaused(bool paused) {
     Application::SetPaused(paused);
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (Component* c = m_components[i]; c && c->m_awake) c->OnApplicationPause(paused);
+        if (Component* c = m_components[i]; c && c->m_awake)
+            Guarded([c, paused] { c->OnApplicationPause(paused); },
+                    [&] { return HookSite(m_components[i] == c ? c : nullptr, "OnApplicationPause"); });
 }
 
 void Engine::RaiseLowMemory() {
@@ -263,7 +275,9 @@ void Engine::RaiseLowMemory() {
 
 void Engine::DispatchQuit() {
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (Component* c = m_components[i]; c && c->m_awake) c->OnApplicationQuit();
+        if (Component* c = m_components[i]; c && c->m_awake)
+            Guarded([c] { c->OnApplicationQuit(); },
+                    [&] { return HookSite(m_components[i] == c ? c : nullptr, "OnApplicationQuit"); });
     Application::RaiseQuitting();
     m_hasQuit = true;
 }
