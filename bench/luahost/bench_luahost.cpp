@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "framework/app_facade.h"
 #include "luahost/call_method.h"
 #include "luahost/lua_manager.h"
-#include "framework/app_facade.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "framework/app_const.h"
 #include "lua/frame_driver.h"
 #include "lua/state.h"
 #include "luahost/lua_loader.h"
-#include "framework/app_const.h"
 
 namespace host {
 

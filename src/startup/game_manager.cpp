@@ -3,9 +3,9 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
+#include "framework/app_facade.h"
 #include "luahost/lua_manager.h"
 #include "luahost/lua_reload_helper.h"
-#include "framework/app_facade.h"
 #include "startup/instance_manager.h"
 
 namespace host {
