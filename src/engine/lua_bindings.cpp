@@ -1,9 +1,10 @@
-// Lua bindings of the engine layer's application and clock (static members only).
+// Lua bindings of the engine layer's application and clock (static members only) and of text assets.
 #include "engine/lua_bindings.h"
 
 #include <string>
 
 #include "engine/application.h"
+#include "engine/bundle_objects.h"
 #include "engine/time.h"
 #include "lua/class_binder.h"
 
@@ -32,6 +33,12 @@ void RegisterEngineBindings(lua::State& state) {
         .StaticProperty("frameCount", [] { return Time::frameCount(); })
         .StaticProperty(
             "timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::SetTimeScale(scale); });
+
+    // Text assets travel as engine objects: once unloaded, their properties read nil.
+    lua::Class<TextAsset>(state, "", "TextAsset")
+        .Property("name", [](const TextAsset& asset) { return asset.name(); })
+        .Property("text", [](const TextAsset& asset) { return asset.text(); })
+        .Property("bytes", [](const TextAsset& asset) { return asset.bytes(); });
 }
 
 }  // namespace engine

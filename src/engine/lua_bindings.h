@@ -1,5 +1,6 @@
 #pragma once
-// The engine classes that scripts run by the host use: the global tables Application and Time.
+// The engine classes that scripts run by the host use: the global tables Application and Time, and
+// the class TextAsset.
 namespace lua {
 class State;
 }
