@@ -294,6 +294,8 @@ RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
     r->state.leaf.promise().state = &r->state;
     r->owner = Handle<Component>(owner);
     r->ownerKey = owner;
+    r->state.owned = owner != nullptr;
+    r->state.owner = r->owner;
     m_routines.push_back(std::move(scheduled));
     const RoutineId id = r->state.id;
     r->state.leaf.resume();  // the first step runs at once
@@ -321,31 +323,31 @@ void Engine::RunRoutines(bool endOfFrame) {
             continue;
         }
         bool ready = false;
-        try {
-            switch (s.wait.kind) {
-                case Kind::NextFrame:
-                    ready = !endOfFrame && m_clock.frameCount > s.wait.frame;
-                    break;
-                case Kind::EndOfFrame:
-                    ready = endOfFrame;
-                    break;
-                case Kind::GameTime:
-                    ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until;
-                    break;
-                case Kind::RealTime:
-                    ready = !endOfFrame && m_clock.realtime + kTimeEpsilon >= s.wait.until;
-                    break;
-                case Kind::Predicate:
-                    ready = !endOfFrame && s.wait.predicate();
-                    break;
-                case Kind::None:
-                    ready = !endOfFrame;
-                    break;
-            }
-        } catch (const std::exception& e) {
-            EngineLog::Exception(std::string("routine wait failed: ") + e.what());
-            s.finished = true;
-        }
+        const bool checked = Guarded(
+            [&] {
+                switch (s.wait.kind) {
+                    case Kind::NextFrame:
+                        ready = !endOfFrame && m_clock.frameCount > s.wait.frame;
+                        break;
+                    case Kind::EndOfFrame:
+                        ready = endOfFrame;
+                        break;
+                    case Kind::GameTime:
+                        ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until;
+                        break;
+                    case Kind::RealTime:
+                        ready = !endOfFrame && m_clock.realtime + kTimeEpsilon >= s.wait.until;
+                        break;
+                    case Kind::Predicate:
+                        ready = !endOfFrame && s.wait.predicate();
+                        break;
+                    case Kind::None:
+                        ready = !endOfFrame;
+                        break;
+                }
+            },
+            [&] { return RoutineSite(&s, "routine wait"); });
+        if (!checked) s.finished = true;
         if (!ready || s.finished) continue;
         s.wait = {};
         s.leaf.resume();
