@@ -256,7 +256,7 @@ TEST_F(LuaClassBinder, EngineObjectReadsNilOnceDestroyed) {
         .Method("SetActive", &engine::Node::SetActive);
     lua::Class<engine::Component>(state, "engine", "Component")
         .Base<engine::Object>()
-        .Property("gameObject", [](engine::Component& c) { return &c.node(); });
+        .Property("node", [](engine::Component& c) { return &c.node(); });
     lua::Class<Mover>(state, "", "Mover")
         .Base<engine::Component>()
         .Method("Move", &Mover::Move)
@@ -267,8 +267,7 @@ TEST_F(LuaClassBinder, EngineObjectReadsNilOnceDestroyed) {
 
     engine::Node* node = engine.CreateNode("hero");
     engine::Component* mover = node->AddComponent<Mover>();
-    ASSERT_TRUE(
-        state.DoString("function keep(n, m) held, mover = n, m return n.name, m.gameObject == n end"));
+    ASSERT_TRUE(state.DoString("function keep(n, m) held, mover = n, m return n.name, m.node == n end"));
     auto results = state.Call("keep", node, mover);
     EXPECT_EQ(results->at(0), Value("hero"));
     EXPECT_EQ(results->at(1), Value(true));  // the same node gives the same userdata
