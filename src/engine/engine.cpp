@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <thread>
 
 #include "engine/application.h"
@@ -14,6 +13,26 @@ namespace engine {
 namespace {
 Engine* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-9;
+
+// Whether a routine waiting on `wait` goes on in this phase of the frame (may throw: a predicate).
+bool WaitIsOver(const WaitCondition& wait, const Clock& clock, bool endOfFrame) {
+    using Kind = WaitCondition::Kind;
+    switch (wait.kind) {
+        case Kind::NextFrame:
+            return !endOfFrame && clock.frameCount > wait.frame;
+        case Kind::EndOfFrame:
+            return endOfFrame;
+        case Kind::GameTime:
+            return !endOfFrame && clock.time + kTimeEpsilon >= wait.until;
+        case Kind::RealTime:
+            return !endOfFrame && clock.realtime + kTimeEpsilon >= wait.until;
+        case Kind::Predicate:
+            return !endOfFrame && wait.predicate();
+        case Kind::None:
+            return !endOfFrame;
+    }
+    return false;
+}
 }  // namespace
 
 struct Engine::ScheduledRoutine {
@@ -313,7 +332,6 @@ void Engine::StopRoutines(const Component* owner) {
 }
 
 void Engine::RunRoutines(bool endOfFrame) {
-    using Kind = WaitCondition::Kind;
     for (size_t i = 0; i < m_routines.size(); ++i) {
         ScheduledRoutine* r = m_routines[i].get();
         RoutineState& s = r->state;
@@ -323,30 +341,8 @@ void Engine::RunRoutines(bool endOfFrame) {
             continue;
         }
         bool ready = false;
-        const bool checked = Guarded(
-            [&] {
-                switch (s.wait.kind) {
-                    case Kind::NextFrame:
-                        ready = !endOfFrame && m_clock.frameCount > s.wait.frame;
-                        break;
-                    case Kind::EndOfFrame:
-                        ready = endOfFrame;
-                        break;
-                    case Kind::GameTime:
-                        ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until;
-                        break;
-                    case Kind::RealTime:
-                        ready = !endOfFrame && m_clock.realtime + kTimeEpsilon >= s.wait.until;
-                        break;
-                    case Kind::Predicate:
-                        ready = !endOfFrame && s.wait.predicate();
-                        break;
-                    case Kind::None:
-                        ready = !endOfFrame;
-                        break;
-                }
-            },
-            [&] { return RoutineSite(&s, "routine wait"); });
+        const bool checked = Guarded([&] { ready = WaitIsOver(s.wait, m_clock, endOfFrame); },
+                                     [&] { return RoutineSite(&s, "routine wait"); });
         if (!checked) s.finished = true;
         if (!ready || s.finished) continue;
         s.wait = {};
