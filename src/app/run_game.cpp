@@ -52,13 +52,14 @@ int RunGame(const RunOptions& options) {
         return kExitBadInput;
     }
     const std::string data = options.dataDir.empty() ? DefaultDataDir(package.productName) : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(data + "/files", ec);
-    std::filesystem::create_directories(data + "/cache", ec);
-    if (ec) {
-        std::fprintf(stderr, "gamehost: cannot create the data folder %s: %s\n", data.c_str(),
-                     ec.message().c_str());
-        return kExitBadInput;
+    for (const char* folder : {"/files", "/cache"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(data + folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "gamehost: cannot create the data folder %s%s: %s\n", data.c_str(), folder,
+                         ec.message().c_str());
+            return kExitBadInput;
+        }
     }
     package.Install();
     engine::Application::SetPersistentDataPath(data + "/files");

@@ -1,10 +1,10 @@
 #include "app/wiring.h"
 
-#include "app/engine_bindings.h"
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
 #include "audio/decode.h"
 #include "diag/q_log.h"
+#include "engine/lua_bindings.h"
 #include "luahost/lua_bindings.h"
 #include "luahost/lua_manager.h"
 #include "net/lua_bindings.h"
@@ -31,7 +31,7 @@ void RegisterAllComponents() {
 }
 
 void RegisterAllLuaBindings(lua::State& state) {
-    RegisterEngineBindings(state);
+    engine::RegisterEngineBindings(state);
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
     Strata::RegisterAssetBindings(state);

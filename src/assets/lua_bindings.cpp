@@ -143,7 +143,7 @@ Callback FromLua(lua::Function function) {
 }
 
 template <class T, class Callback>
-lua::Function ToLua(const Callback& callback) {
+lua::Function AsLuaFunction(const Callback& callback) {
     const auto* installed = callback.template target<LuaCallback<T>>();
     return installed ? installed->function : lua::Function();
 }
@@ -169,7 +169,7 @@ void BindOperation(lua::State& state) {
         .Static("UpdateOperations", &Operation::UpdateOperations)
         // Writing replaces the callback; it is called once with the operation when it completes.
         .Property(
-            "completed", [](Operation& self) { return ToLua<Operation>(self.completed); },
+            "completed", [](Operation& self) { return AsLuaFunction<Operation>(self.completed); },
             [](Operation& self, lua::Function completed) {
                 self.completed = FromLua<Operation, Operation::Callback>(std::move(completed));
             })
@@ -247,7 +247,7 @@ void BindAsset(lua::State& state) {
             "completed",
             [](Asset& self) {
                 for (auto it = self.completed.rbegin(); it != self.completed.rend(); ++it)
-                    if (lua::Function function = ToLua<Asset>(*it)) return function;
+                    if (lua::Function function = AsLuaFunction<Asset>(*it)) return function;
                 return lua::Function();
             },
             [](Asset& self, lua::Function completed) {

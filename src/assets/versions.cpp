@@ -86,7 +86,8 @@ std::shared_ptr<Asset> Versions::CreateAsset(const std::string& path, engine::As
         return nullptr;
     }
     if (!FuncCreateAsset) {
-        if (error) *error = "No asset factory: the registry is not initialised";
+        if (error)
+            *error = "No asset factory: the first scene has no Startup component to initialise the registry";
         return nullptr;
     }
     return FuncCreateAsset(path, type);
@@ -98,7 +99,8 @@ std::shared_ptr<Scene> Versions::CreateScene(std::string path, bool additive, st
         return nullptr;
     }
     if (!FuncCreateScene) {
-        if (error) *error = "No scene factory: the registry is not initialised";
+        if (error)
+            *error = "No scene factory: the first scene has no Startup component to initialise the registry";
         return nullptr;
     }
     GetActualPath(path);
@@ -112,7 +114,10 @@ std::shared_ptr<ManifestFile> Versions::CreateManifest(const std::string& name, 
         return nullptr;
     }
     if (!FuncCreateManifest) {
-        if (error) *error = "No manifest file factory: the registry is not initialised";
+        if (error)
+            *error =
+                "No manifest file factory: the first scene has no Startup component to initialise the "
+                "registry";
         return nullptr;
     }
     std::string lower = name;

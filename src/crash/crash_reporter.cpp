@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
@@ -23,6 +26,7 @@ struct State {
     Severity minimum = Severity::Error;
     std::string appId;
     std::string folder;
+    std::vector<std::string> previous;
     int listener = 0;
     bool handlerInstalled = false;
     std::mutex mutex;
@@ -48,6 +52,18 @@ Severity SeverityOf(engine::LogType type) {
             return Severity::Exception;
     }
     return Severity::Log;
+}
+
+std::vector<std::string> FindCrashReports(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.starts_with("crash_") && name.ends_with(".txt"))
+            found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void WriteAll(int fd, const char* text) {
@@ -92,12 +108,16 @@ const std::string& CrashReporter::appId() {
 std::string CrashReporter::reportFolder() {
     return S().folder;
 }
+const std::vector<std::string>& CrashReporter::previousCrashReports() {
+    return S().previous;
+}
 
 void CrashReporter::Init(const std::string& appId) {
     State& s = S();
     if (s.listener) return;
     s.appId = appId;
     s.folder = engine::Application::persistentDataPath() + "/CrashReports";
+    s.previous = FindCrashReports(s.folder);
     std::snprintf(g_crashPath, sizeof g_crashPath, "%s/crash_%ld.txt", s.folder.c_str(),
                   static_cast<long>(std::time(nullptr)));
     s.listener = engine::EngineLog::AddThreadedListener([](engine::LogType type, std::string_view message,
@@ -127,6 +147,7 @@ void CrashReporter::Shutdown() {
     State& s = S();
     if (s.listener) engine::EngineLog::RemoveListener(s.listener);
     s.listener = 0;
+    s.previous.clear();
     if (s.handlerInstalled)
         for (int sig : kSignals) std::signal(sig, SIG_DFL);
     s.handlerInstalled = false;

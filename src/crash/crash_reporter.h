@@ -1,8 +1,10 @@
 #pragma once
 // The crash reporter: after Init, engine log messages of the automatic-report severity and above are
 // appended to "<persistent data>/CrashReports/reports.txt", and a fatal signal writes a report file
-// "crash_<time>.txt" with the signal and a native backtrace before the process ends.
+// "crash_<time>.txt" with the signal and a native backtrace before the process ends. The next start's Init
+// finds the crash reports that earlier runs left.
 #include <string>
+#include <vector>
 
 namespace crash {
 
@@ -19,6 +21,9 @@ class CrashReporter {
     static bool initialized();
     static const std::string& appId();
     static std::string reportFolder();
+    // The crash report files ("crash_*.txt") that earlier runs left in the report folder, as Init found
+    // them, sorted by name (oldest first).
+    static const std::vector<std::string>& previousCrashReports();
     // Stops reporting and restores the signal handlers (tests).
     static void Shutdown();
 };

@@ -342,6 +342,14 @@ const BundleEntry* AssetBundle::Check(const std::string& name, AssetType type, s
     return entry;
 }
 
+size_t AssetBundle::UnloadUnusedAssets() {
+    size_t released = 0;
+    for (auto& bundle : GetAllLoadedAssetBundles())
+        released += std::erase_if(bundle->m_made, [](const auto& made) { return made.second.expired(); });
+    std::erase_if(Loaded(), [](const auto& w) { return w.expired(); });
+    return released;
+}
+
 std::shared_ptr<AssetObject> AssetBundle::Cached(const std::string& name) const {
     const auto it = m_made.find(name);
     if (it == m_made.end()) return nullptr;

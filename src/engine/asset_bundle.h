@@ -89,6 +89,10 @@ class AssetBundle : public Object, public std::enable_shared_from_this<AssetBund
     static std::shared_ptr<BundleLoad> LoadFromMemoryAsync(std::string bytes, std::string source);
     // The bundles loaded and not unloaded, in load order.
     static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
+    // Releases what the loaded bundles keep of the objects that nothing references any longer (their
+    // records, and the records of bundles that are gone); returns the number of objects released. Objects
+    // still held stay, and loading them again gives the same object.
+    static size_t UnloadUnusedAssets();
 
     ~AssetBundle() override;
 

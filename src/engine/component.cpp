@@ -1,6 +1,7 @@
 #include "engine/component.h"
 
 #include "engine/engine.h"
+#include "engine/hook_guard.h"
 #include "engine/node.h"
 
 namespace engine {
@@ -21,14 +22,15 @@ void Component::SetEnabled(bool enabled) {
     m_enabled = enabled;
     if (!m_awake || IsDestroyed()) return;
     const bool active = isActiveAndEnabled();
+    Handle<Component> alive(this);
     if (active && !m_wasActive) {
         m_wasActive = true;
-        OnEnable();
+        Guarded([this] { OnEnable(); }, [&] { return HookSite(alive.Get(), "OnEnable"); });
     } else if (!active && m_wasActive) {
         m_wasActive = false;
-        OnDisable();
+        Guarded([this] { OnDisable(); }, [&] { return HookSite(alive.Get(), "OnDisable"); });
     }
-    RefreshRunning();
+    if (alive) RefreshRunning();
 }
 
 void Component::RefreshRunning() {

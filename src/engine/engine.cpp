@@ -2,17 +2,37 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 #include <thread>
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
+#include "engine/hook_guard.h"
 #include "engine/main_thread.h"
 
 namespace engine {
 namespace {
 Engine* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-9;
+
+// Whether a routine waiting on `wait` goes on in this phase of the frame (may throw: a predicate).
+bool WaitIsOver(const WaitCondition& wait, const Clock& clock, bool endOfFrame) {
+    using Kind = WaitCondition::Kind;
+    switch (wait.kind) {
+        case Kind::NextFrame:
+            return !endOfFrame && clock.frameCount > wait.frame;
+        case Kind::EndOfFrame:
+            return endOfFrame;
+        case Kind::GameTime:
+            return !endOfFrame && clock.time + kTimeEpsilon >= wait.until;
+        case Kind::RealTime:
+            return !endOfFrame && clock.realtime + kTimeEpsilon >= wait.until;
+        case Kind::Predicate:
+            return !endOfFrame && wait.predicate();
+        case Kind::None:
+            return !endOfFrame;
+    }
+    return false;
+}
 }  // namespace
 
 struct Engine::ScheduledRoutine {
@@ -100,9 +120,10 @@ void Engine::DestroyComponentNow(Component* c) {
     Handle<Component> alive(c);
     if (c->m_wasActive) {
         c->m_wasActive = false;
-        c->OnDisable();
+        Guarded([c] { c->OnDisable(); }, [&] { return HookSite(alive.Get(), "OnDisable"); });
     }
-    if (alive && c->m_awake) c->OnDestroy();
+    if (alive && c->m_awake)
+        Guarded([c] { c->OnDestroy(); }, [&] { return HookSite(alive.Get(), "OnDestroy"); });
     if (!alive) return;  // OnDestroy destroyed it already
     StopRoutines(c);
     Unregister(c);
@@ -197,7 +218,10 @@ void Engine::RunStarts() {
             continue;
         }
         c->m_started = true;
-        c->Start();
+        if (!Guarded([c] { c->Start(); }, [&] { return HookSite(h.Get(), "Start"); }) && h) {
+            c->SetEnabled(false);  // a component that failed to start stays off
+            continue;
+        }
         if (h) c->RefreshRunning();
     }
 }
@@ -207,23 +231,28 @@ void Engine::Tick(double seconds) {
     if (m_hasQuit) return;
     m_clock.Advance(seconds < 0 ? 0 : seconds);
     RunStarts();
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_running) c->Update();
-    }
+    RunHook(&Component::Update, "Update");
     RunRoutines(false);
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (c && c->m_running) c->LateUpdate();
-    }
+    RunHook(&Component::LateUpdate, "LateUpdate");
     RunRoutines(true);
     std::vector<std::function<void()>> actions;
     actions.swap(m_endOfFrameActions);
-    for (auto& action : actions) action();
+    for (auto& action : actions) Guarded(action, [] { return std::string("end-of-frame action"); });
     RunDeferredDestroys();
     std::erase_if(m_routines, [](const auto& r) { return r->state.finished; });
     Compact();
     if (m_quitRequested) DispatchQuit();
+}
+
+void Engine::RunHook(void (Component::*hook)(), const char* name) {
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        Component* c = m_components[i];
+        if (!c || !c->m_running) continue;
+        // A hook that destroyed its component at once has emptied its slot.
+        Guarded(
+            [c, hook] { (c->*hook)(); },
+            [&] { return HookSite(i < m_components.size() && m_components[i] == c ? c : nullptr, name); });
+    }
 }
 
 int64_t Engine::Run(RunLimits limits) {
@@ -254,7 +283,9 @@ int64_t Engine::Run(RunLimits limits) {
 void Engine::SetApplicationPaused(bool paused) {
     Application::SetPaused(paused);
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (Component* c = m_components[i]; c && c->m_awake) c->OnApplicationPause(paused);
+        if (Component* c = m_components[i]; c && c->m_awake)
+            Guarded([c, paused] { c->OnApplicationPause(paused); },
+                    [&] { return HookSite(m_components[i] == c ? c : nullptr, "OnApplicationPause"); });
 }
 
 void Engine::RaiseLowMemory() {
@@ -263,7 +294,9 @@ void Engine::RaiseLowMemory() {
 
 void Engine::DispatchQuit() {
     for (size_t i = 0; i < m_components.size(); ++i)
-        if (Component* c = m_components[i]; c && c->m_awake) c->OnApplicationQuit();
+        if (Component* c = m_components[i]; c && c->m_awake)
+            Guarded([c] { c->OnApplicationQuit(); },
+                    [&] { return HookSite(m_components[i] == c ? c : nullptr, "OnApplicationQuit"); });
     Application::RaiseQuitting();
     m_hasQuit = true;
 }
@@ -280,6 +313,8 @@ RoutineId Engine::StartRoutine(Component* owner, Routine routine) {
     r->state.leaf.promise().state = &r->state;
     r->owner = Handle<Component>(owner);
     r->ownerKey = owner;
+    r->state.owned = owner != nullptr;
+    r->state.owner = r->owner;
     m_routines.push_back(std::move(scheduled));
     const RoutineId id = r->state.id;
     r->state.leaf.resume();  // the first step runs at once
@@ -297,7 +332,6 @@ void Engine::StopRoutines(const Component* owner) {
 }
 
 void Engine::RunRoutines(bool endOfFrame) {
-    using Kind = WaitCondition::Kind;
     for (size_t i = 0; i < m_routines.size(); ++i) {
         ScheduledRoutine* r = m_routines[i].get();
         RoutineState& s = r->state;
@@ -307,31 +341,9 @@ void Engine::RunRoutines(bool endOfFrame) {
             continue;
         }
         bool ready = false;
-        try {
-            switch (s.wait.kind) {
-                case Kind::NextFrame:
-                    ready = !endOfFrame && m_clock.frameCount > s.wait.frame;
-                    break;
-                case Kind::EndOfFrame:
-                    ready = endOfFrame;
-                    break;
-                case Kind::GameTime:
-                    ready = !endOfFrame && m_clock.time + kTimeEpsilon >= s.wait.until;
-                    break;
-                case Kind::RealTime:
-                    ready = !endOfFrame && m_clock.realtime + kTimeEpsilon >= s.wait.until;
-                    break;
-                case Kind::Predicate:
-                    ready = !endOfFrame && s.wait.predicate();
-                    break;
-                case Kind::None:
-                    ready = !endOfFrame;
-                    break;
-            }
-        } catch (const std::exception& e) {
-            EngineLog::Exception(std::string("routine wait failed: ") + e.what());
-            s.finished = true;
-        }
+        const bool checked = Guarded([&] { ready = WaitIsOver(s.wait, m_clock, endOfFrame); },
+                                     [&] { return RoutineSite(&s, "routine wait"); });
+        if (!checked) s.finished = true;
         if (!ready || s.finished) continue;
         s.wait = {};
         s.leaf.resume();

@@ -90,6 +90,8 @@ class Engine {
     void DestroyNodeNow(Node* node);
     void DestroyComponentNow(Component* component);
     void RunStarts();
+    // Runs `hook` of every running component, each behind the frame's exception boundary.
+    void RunHook(void (Component::*hook)(), const char* name);
     void RunRoutines(bool endOfFrame);
     void RunDeferredDestroys();
     void Compact();

@@ -6,6 +6,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "engine/engine.h"
+#include "engine/hook_guard.h"
 
 namespace engine {
 namespace {
@@ -44,6 +45,14 @@ float SafeDivide(float a, float b) {
     return b == 0 ? a : a / b;
 }
 
+// Runs OnEnable or OnDisable behind the frame's exception boundary.
+void CallActivation(Component* c, bool enable) {
+    Handle<Component> alive(c);
+    const char* hook = enable ? "OnEnable" : "OnDisable";
+    Guarded([c, enable] { enable ? c->OnEnable() : c->OnDisable(); },
+            [&] { return HookSite(alive.Get(), hook); });
+}
+
 }  // namespace
 
 Node::~Node() = default;
@@ -62,14 +71,15 @@ void Node::UpdateHierarchyActive(bool parentActive) {
             Component* c = m_components[i].get();
             if (!c->m_awake || c->IsDestroyed()) continue;
             const bool runs = c->isActiveAndEnabled();
+            Handle<Component> alive(c);
             if (runs && !c->m_wasActive) {
                 c->m_wasActive = true;
-                c->OnEnable();
+                CallActivation(c, true);
             } else if (!runs && c->m_wasActive) {
                 c->m_wasActive = false;
-                c->OnDisable();
+                CallActivation(c, false);
             }
-            c->RefreshRunning();
+            if (alive) c->RefreshRunning();
         }
     }
     for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->UpdateHierarchyActive(m_activeInHierarchy);
@@ -186,28 +196,34 @@ Component* Node::Attach(std::unique_ptr<Component> component, bool awake) {
     m_engine->Register(c);
     if (awake) {
         Handle<Component> alive(c);
-        c->m_awake = true;
-        c->Awake();
+        RunAwake(c);
         if (alive && c->isActiveAndEnabled() && !c->m_wasActive) {
             c->m_wasActive = true;
-            c->OnEnable();
+            CallActivation(c, true);
         }
     }
     return c;
+}
+
+void Node::RunAwake(Component* c) {
+    Handle<Component> alive(c);
+    c->m_awake = true;
+    // A component that failed to wake stays disabled: it neither enables nor starts.
+    if (!Guarded([c] { c->Awake(); }, [&] { return HookSite(alive.Get(), "Awake"); }) && alive)
+        c->m_enabled = false;
 }
 
 void Node::AwakeTree() {
     for (size_t i = 0; i < m_components.size(); ++i) {
         Component* c = m_components[i].get();
         if (c->m_awake || c->IsDestroyed()) continue;
-        c->m_awake = true;
-        c->Awake();
+        RunAwake(c);
     }
     for (size_t i = 0; i < m_components.size(); ++i) {
         Component* c = m_components[i].get();
         if (!c->IsDestroyed() && c->isActiveAndEnabled() && !c->m_wasActive) {
             c->m_wasActive = true;
-            c->OnEnable();
+            CallActivation(c, true);
         }
     }
     for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->AwakeTree();

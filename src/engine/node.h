@@ -94,6 +94,8 @@ class Node : public Object {
     Node(Engine& engine, std::string name) : m_engine(&engine), m_name(std::move(name)) {}
     void UpdateHierarchyActive(bool parentActive);
     void SetSceneRecursive(int scene);
+    // Runs Awake behind the frame's exception boundary; a component whose Awake throws stays disabled.
+    static void RunAwake(Component* c);
 
     Engine* m_engine;
     std::string m_name;

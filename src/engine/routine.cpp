@@ -3,7 +3,9 @@
 #include <exception>
 #include <string>
 
+#include "engine/component.h"
 #include "engine/engine_log.h"
+#include "engine/hook_guard.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -26,14 +28,13 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handl
     return std::noop_coroutine();
 }
 
+std::string RoutineSite(const RoutineState* state, std::string_view what) {
+    if (!state || !state->owned) return std::string(what);
+    return HookSite(state->owner.Get(), what);
+}
+
 void Routine::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        EngineLog::Exception(std::string("routine failed: ") + e.what());
-    } catch (...) {
-        EngineLog::Exception("routine failed with an unknown exception");
-    }
+    Guarded([] { throw; }, [this] { return RoutineSite(state, "routine"); });
 }
 
 void ConditionAwaiter::await_suspend(Routine::Handle h) {

@@ -16,7 +16,11 @@
 #include <memory>
 #include <utility>
 
+#include "engine/object.h"
+
 namespace engine {
+
+class Component;
 
 using RoutineId = uint64_t;
 
@@ -141,6 +145,8 @@ struct RoutineState {
     Routine::Handle leaf;  // innermost running routine of the chain
     WaitCondition wait;
     bool finished = false;
+    bool owned = false;       // started on a component (else on the engine itself)
+    Handle<Component> owner;  // for the log line of a failure; empty once the owner is destroyed
 };
 
 }  // namespace engine

@@ -23,6 +23,12 @@ struct NotiData {
     NotiData(std::string name, std::any param) : evName(std::move(name)), evParam(std::move(param)) {}
 };
 
+// A record handed between threads: a key and its parameters, created empty.
+struct ThreadEvent {
+    std::string Key;
+    std::vector<std::any> evParams;
+};
+
 class ICommand {
   public:
     virtual ~ICommand() = default;

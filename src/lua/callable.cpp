@@ -1,6 +1,7 @@
 #include "lua/callable.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace lua::detail {
@@ -18,6 +19,26 @@ int RaiseError(lua_State* L) {
     lua_insert(L, -2);
     lua_concat(L, 2);
     return lua_error(L);
+}
+
+// Invokes the callable and raises its error, if any. A call that succeeds leaves its arguments and pushes
+// exactly its results; debug builds check that, so an unbalanced binding fails where it is written.
+int Run(lua_State* L, const Callable& callable) {
+    [[maybe_unused]] const int top = lua_gettop(L);
+    int results = 0;
+    {
+        ActiveCall active;
+        results = callable.Invoke(L);
+    }
+#ifndef NDEBUG
+    if (results >= 0 && lua_gettop(L) != top + results) {
+        const int pushed = lua_gettop(L) - top;
+        PushMessage(L, "'" + callable.name + "' left the Lua stack unbalanced (" + std::to_string(pushed) +
+                           " values pushed, " + std::to_string(results) + " results returned)");
+        return RaiseError(L);
+    }
+#endif
+    return results >= 0 ? results : RaiseError(L);
 }
 
 void PushNoOverload(lua_State* L, const OverloadSet& set) {
@@ -39,12 +60,7 @@ int g_nextDirect = 0;  // slots never used yet start here
 
 template <int N>
 int CallDirect(lua_State* L) {
-    int results = 0;
-    {
-        ActiveCall active;
-        results = g_direct[N]->Invoke(L);
-    }
-    return results >= 0 ? results : RaiseError(L);
+    return Run(L, *g_direct[N]);
 }
 
 template <int... N>
@@ -107,12 +123,7 @@ int ExceptionError(lua_State* L, const Callable& callable, const char* what) {
 
 int CallSingle(lua_State* L) {
     const auto* callable = static_cast<const Callable*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int results = 0;
-    {
-        ActiveCall active;
-        results = callable->Invoke(L);
-    }
-    return results >= 0 ? results : RaiseError(L);
+    return Run(L, *callable);
 }
 
 int CallOverloads(lua_State* L) {
@@ -120,12 +131,7 @@ int CallOverloads(lua_State* L) {
     const int top = lua_gettop(L);
     for (const auto& callable : set->overloads) {
         if (callable->arity != top || !callable->Matches(L)) continue;
-        int results = 0;
-        {
-            ActiveCall active;
-            results = callable->Invoke(L);
-        }
-        return results >= 0 ? results : RaiseError(L);
+        return Run(L, *callable);
     }
     PushNoOverload(L, *set);
     return RaiseError(L);

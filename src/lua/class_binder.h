@@ -7,6 +7,7 @@
 //       .Method("Play", &SoundManager::Play)  // obj:Play(...); a second Method of the same name is an
 //       .Method("Play", &SoundManager::PlayAt)//   overload, chosen by argument count, then argument types
 //       .Method("Fade", [](SoundManager& self, double s) { ... })  // a function taking the object first
+//       .RawMethod("PlayAll", [](lua_State* L, SoundManager& self) { ... return 0; })  // lua/raw_method.h
 //       .Static("Instance", &SoundManager::Instance)               // SoundManager.Instance()
 //       .Property("volume", &SoundManager::volume, &SoundManager::SetVolume)  // obj.volume, obj.volume = v
 //       .Property("playing", &SoundManager::playing)                          // read-only
@@ -30,6 +31,7 @@
 #include "engine/engine_log.h"
 #include "lua/class_registry.h"
 #include "lua/delegate.h"
+#include "lua/raw_method.h"
 #include "lua/state.h"
 
 namespace lua {
@@ -69,6 +71,11 @@ class Class {
     template <class F>
     Class& Method(std::string_view name, F f) {
         return Add(MemberKind::Method, name, MakeMember(std::move(f)));
+    }
+
+    // A method that reads its arguments itself: `body(lua_State*, T&)` returns its result count.
+    Class& RawMethod(std::string_view name, typename detail::RawMethodCallable<T>::Body body) {
+        return Add(MemberKind::Method, name, std::make_unique<detail::RawMethodCallable<T>>(std::move(body)));
     }
 
     template <class F>

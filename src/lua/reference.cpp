@@ -85,6 +85,17 @@ bool Reference::operator==(const Reference& other) const {
 Function::Function(lua_State* L, int index)
     : Reference(lua_type(L, index) == LUA_TFUNCTION ? Reference(L, index) : Reference()) {}
 
+bool Function::CallPushing(const std::function<int(lua_State*)>& pushArgs) const {
+    lua_State* L = Acquire();
+    if (!L) return false;
+    int base = lua_gettop(L);
+    const int handler = detail::PrepareHandler(L, base);
+    PushOnMainThread(L);
+    const bool ok = detail::ProtectedCall(L, handler, pushArgs(L));
+    lua_settop(L, base);
+    return ok;
+}
+
 Table::Table(lua_State* L, int index)
     : Reference(lua_type(L, index) == LUA_TTABLE ? Reference(L, index) : Reference()) {}
 

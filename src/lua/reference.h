@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,10 @@ class Function : public Reference {
     // restored. False when not called or when the call raised an error.
     template <class Read, class... Args>
     bool CallWith(Read&& read, Args&&... args) const;
+
+    // Calls with the arguments that `pushArgs` pushes (it returns their count), for argument lists built
+    // at run time; the results are dropped. False when not called or when the call raised an error.
+    bool CallPushing(const std::function<int(lua_State*)>& pushArgs) const;
 };
 
 class Table : public Reference {

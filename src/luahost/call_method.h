@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "luahost/lua_manager.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "luahost/lua_manager.h"
 
 namespace host {
 

@@ -4,9 +4,9 @@
 
 #include "engine/application.h"
 #include "engine/engine_log.h"
-#include "luahost/lua_manager.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "luahost/lua_manager.h"
 
 namespace host {
 namespace {

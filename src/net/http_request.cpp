@@ -2,9 +2,9 @@
 
 #include "engine/engine_log.h"
 #include "engine/main_thread.h"
-#include "net/loom_manager.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "net/loom_manager.h"
 #include "ui/timers.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 // the results; nothing raises a Lua error past a C++ object (the binder raises after the call's objects
 // are gone, and turns the exceptions thrown here into Lua errors).
 //
-// Index: raw methods · [SECTION] game-server client · [SECTION] network glue · [SECTION] HTTP ·
+// Index: [SECTION] game-server client · [SECTION] network glue · [SECTION] HTTP ·
 // [SECTION] null sentinel and GetNetManager · [SECTION] registration
 #include "net/lua_bindings.h"
 
@@ -12,11 +12,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
+#include "framework/framework_managers.h"
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
 #include "lua/state.h"
@@ -27,9 +28,6 @@
 #include "net/lua_payload.h"
 #include "net/zivu_client.h"
 #include "net/zivu_main.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
-#include "framework/framework_managers.h"
 
 namespace Zivu {
 namespace {
@@ -38,69 +36,6 @@ using host::clientZivuApp;
 using host::HttpData;
 using host::HTTPRequest;
 using host::HTTPResponse;
-
-// ------------------------------------------------------------------------------------------ raw methods
-
-// A bound method that reads its Lua arguments itself: variable argument lists, and Lua values that become
-// JSON or script values. The body returns the number of results it pushed; an exception it throws becomes
-// the Lua error "'Class.Method' failed: ...".
-class RawMethod final : public lua::detail::Callable {
-  public:
-    using Body = std::function<int(lua_State*)>;
-    explicit RawMethod(Body body) : m_body(std::move(body)) { method = true; }
-    bool Matches(lua_State*) const override { return true; }
-    int Invoke(lua_State* L) const override {
-        try {
-            return m_body(L);
-        } catch (const std::exception& e) {
-            return lua::detail::ExceptionError(L, *this, e.what());
-        }
-    }
-
-  private:
-    Body m_body;
-};
-
-// Adds a raw method to a class that lua::Class<T> has published.
-template <class T>
-void AddRawMethod(lua::State& state, std::string_view name, RawMethod::Body body) {
-    lua::ClassInfo& info = state.classes().GetOrCreate(typeid(T), std::is_base_of_v<engine::Object, T>);
-    state.classes().Add(info, lua::MemberKind::Method, name, std::make_unique<RawMethod>(std::move(body)));
-}
-
-template <class T>
-T& SelfOf(lua_State* L) {
-    void* ptr = nullptr;
-    switch (lua::detail::ToObject(L, 1, typeid(T), ptr)) {
-        case lua::detail::CastResult::Ok:
-            return *static_cast<T*>(ptr);
-        case lua::detail::CastResult::Destroyed:
-            throw std::runtime_error(std::string("called on a destroyed ") +
-                                     lua::detail::ClassName(L, typeid(T)));
-        default:
-            throw std::runtime_error(std::string("bad self (") + lua::detail::ClassName(L, typeid(T)) +
-                                     " expected, got " + lua::detail::DescribeValue(L, 1) +
-                                     "; call it with ':')");
-    }
-}
-
-// Argument `number` (counted without the object) at stack index `index`.
-int32_t IntegerArg(lua_State* L, int index, int number) {
-    int32_t value = 0;
-    if (!lua::Stack<int32_t>::Get(L, index, value))
-        throw std::runtime_error("bad argument #" + std::to_string(number) + " (integer expected, got " +
-                                 lua::detail::DescribeValue(L, index) + ")");
-    return value;
-}
-
-std::string StringArg(lua_State* L, int index, int number) {
-    std::string value;
-    if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)
-        throw std::runtime_error("bad argument #" + std::to_string(number) + " (string expected, got " +
-                                 lua::detail::DescribeValue(L, index) + ")");
-    lua::Stack<std::string>::Get(L, index, value);
-    return value;
-}
 
 // ------------------------------------------------------------------------ [SECTION] game-server client
 
@@ -124,10 +59,10 @@ auto OnLive(R (ZivuClient::*method)(A...) const) {
 }
 
 // client:SendClientCall(requestEvent, key, value, ...) and client:SaveRequestToCache(requestEvent, ...).
-RawMethod::Body RequestWithArguments(void (ZivuClient::*call)(int32_t, const std::vector<ScriptValue>&)) {
-    return [call](lua_State* L) {
-        ZivuClient& client = Live(SelfOf<ZivuClient>(L));
-        const int32_t requestEvent = IntegerArg(L, 2, 1);
+auto RequestWithArguments(void (ZivuClient::*call)(int32_t, const std::vector<ScriptValue>&)) {
+    return [call](lua_State* L, ZivuClient& self) {
+        ZivuClient& client = Live(self);
+        const int32_t requestEvent = lua::Argument<int32_t>(L, 2);
         const int top = lua_gettop(L);
         std::vector<ScriptValue> arguments;
         for (int i = 3; i <= top; ++i) arguments.push_back(ToScriptValue(L, i));
@@ -164,29 +99,25 @@ void BindZivuClient(lua::State& state) {
         .Method("initZivuClient", OnLive(&ZivuClient::initZivuClient))
         .Method("OnRegister", OnLive(&ZivuClient::OnRegister))
         .Method("OnRemove", OnLive(&ZivuClient::OnRemove))
-        .Method("destroy", OnLive(&ZivuClient::destroy));
-    AddRawMethod<ZivuClient>(state, "SendClientCall", RequestWithArguments(&ZivuClient::SendClientCall));
-    AddRawMethod<ZivuClient>(state, "SaveRequestToCache",
-                             RequestWithArguments(&ZivuClient::SaveRequestToCache));
-    AddRawMethod<ZivuClient>(state, "AnalyzeTableToJson", [](lua_State* L) {
-        Live(SelfOf<ZivuClient>(L));
-        if (lua_type(L, 2) != LUA_TTABLE)
-            throw std::runtime_error(std::string("bad argument #1 (table expected, got ") +
-                                     lua::detail::DescribeValue(L, 2) + ")");
-        const ScriptValue table = ToScriptValue(L, 2);
-        PushPayload(L, ZivuClient::AnalyzeTableToJson(*std::get<std::shared_ptr<ScriptTable>>(table.v)));
-        return 1;
-    });
+        .Method("destroy", OnLive(&ZivuClient::destroy))
+        .RawMethod("SendClientCall", RequestWithArguments(&ZivuClient::SendClientCall))
+        .RawMethod("SaveRequestToCache", RequestWithArguments(&ZivuClient::SaveRequestToCache))
+        .RawMethod("AnalyzeTableToJson", [](lua_State* L, ZivuClient& self) {
+            Live(self);
+            if (lua_type(L, 2) != LUA_TTABLE) throw lua::ArgumentError(2, "table");
+            const ScriptValue table = ToScriptValue(L, 2);
+            PushPayload(L, ZivuClient::AnalyzeTableToJson(*std::get<std::shared_ptr<ScriptTable>>(table.v)));
+            return 1;
+        });
 }
 
 // ------------------------------------------------------------------------------ [SECTION] network glue
 
 // app:onEventBackFromServer(eventid, retcode, result) and app:fireServerEvent(...): `result` as JSON.
-RawMethod::Body ServerEvent(void (clientZivuApp::*handler)(int32_t, int32_t, const Json&)) {
-    return [handler](lua_State* L) {
-        clientZivuApp& app = SelfOf<clientZivuApp>(L);
-        const int32_t eventid = IntegerArg(L, 2, 1);
-        const int32_t retcode = IntegerArg(L, 3, 2);
+auto ServerEvent(void (clientZivuApp::*handler)(int32_t, int32_t, const Json&)) {
+    return [handler](lua_State* L, clientZivuApp& app) {
+        const int32_t eventid = lua::Argument<int32_t>(L, 2);
+        const int32_t retcode = lua::Argument<int32_t>(L, 3);
         const Json result = ToJson(L, 4);
         (app.*handler)(eventid, retcode, result);
         return 0;
@@ -207,26 +138,24 @@ void BindGlue(lua::State& state) {
         .Method("SetWindEventCall", &clientZivuApp::SetWindEventCall)
         .Method("RemoveWindEventCall", &clientZivuApp::RemoveWindEventCall)
         .Method("onResourceInitFinish", &clientZivuApp::onResourceInitFinish)
-        .Method("onConnectStatus", &clientZivuApp::onConnectStatus);
-    AddRawMethod<clientZivuApp>(state, "onEventBackFromServer",
-                                ServerEvent(&clientZivuApp::onEventBackFromServer));
-    AddRawMethod<clientZivuApp>(state, "fireServerEvent", ServerEvent(&clientZivuApp::fireServerEvent));
-    // app:onWindEventToLua(eventid, {values...}): the elements 1..#args.
-    AddRawMethod<clientZivuApp>(state, "onWindEventToLua", [](lua_State* L) {
-        clientZivuApp& app = SelfOf<clientZivuApp>(L);
-        const std::string eventid = StringArg(L, 2, 1);
-        Json args = Json::array();
-        if (lua_type(L, 3) == LUA_TTABLE) {
-            const int n = static_cast<int>(lua_objlen(L, 3));
-            for (int i = 1; i <= n; ++i) {
-                lua_rawgeti(L, 3, i);
-                args.push_back(ToJson(L, -1));
-                lua_pop(L, 1);
+        .Method("onConnectStatus", &clientZivuApp::onConnectStatus)
+        .RawMethod("onEventBackFromServer", ServerEvent(&clientZivuApp::onEventBackFromServer))
+        .RawMethod("fireServerEvent", ServerEvent(&clientZivuApp::fireServerEvent))
+        // app:onWindEventToLua(eventid, {values...}): the elements 1..#args.
+        .RawMethod("onWindEventToLua", [](lua_State* L, clientZivuApp& app) {
+            const std::string eventid = lua::Argument<std::string>(L, 2);
+            Json args = Json::array();
+            if (lua_type(L, 3) == LUA_TTABLE) {
+                const int n = static_cast<int>(lua_objlen(L, 3));
+                for (int i = 1; i <= n; ++i) {
+                    lua_rawgeti(L, 3, i);
+                    args.push_back(ToJson(L, -1));
+                    lua_pop(L, 1);
+                }
             }
-        }
-        app.onWindEventToLua(eventid, args);
-        return 0;
-    });
+            app.onWindEventToLua(eventid, args);
+            return 0;
+        });
 }
 
 // -------------------------------------------------------------------------------------- [SECTION] HTTP

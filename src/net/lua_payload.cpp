@@ -235,17 +235,4 @@ ScriptValue ToScriptValue(lua_State* L, int index) {
     return ToScript(L, index, 0);
 }
 
-bool CallLua(const lua::Function& function, const std::function<int(lua_State*)>& pushArgs) {
-    if (!function.valid()) return false;
-    lua_State* L = function.Acquire();
-    if (!L) return false;
-    int base = lua_gettop(L);
-    const int handler = lua::detail::PrepareHandler(L, base);
-    function.Push(L);
-    const int nargs = pushArgs(L);
-    const bool ok = lua::detail::ProtectedCall(L, handler, nargs);
-    lua_settop(L, base);
-    return ok;
-}
-
 }  // namespace Zivu

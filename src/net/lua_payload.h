@@ -1,13 +1,10 @@
 #pragma once
-// Conversions between the game-server client's values and Lua values, and the protected call that hands
-// server events to the scripts' functions (docs/lua-payloads.md has the rules). Main thread only.
+// Conversions between the game-server client's values and Lua values (docs/lua-payloads.md has the
+// rules). Main thread only.
 //
-// Index: JSON payloads to Lua · Lua values to JSON · Lua values to script values · calling Lua
+// Index: JSON payloads to Lua · Lua values to JSON · Lua values to script values
 #include <lua.hpp>
 
-#include <functional>
-
-#include "lua/reference.h"
 #include "net/request_body.h"
 #include "net/script_value.h"
 
@@ -35,9 +32,5 @@ Json ToJson(lua_State* L, int index);
 // sequence 1..#t, then the other keys in iteration order), other types by type name. Throws
 // std::runtime_error for nesting deeper than kMaxPayloadDepth (a table that contains itself).
 ScriptValue ToScriptValue(lua_State* L, int index);
-
-// Calls `function` protected with the arguments that `pushArgs` pushes (it returns their count). False when
-// the reference is invalid or the call raised an error (logged with the traceback by the binding layer).
-bool CallLua(const lua::Function& function, const std::function<int(lua_State*)>& pushArgs);
 
 }  // namespace Zivu

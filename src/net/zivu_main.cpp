@@ -138,10 +138,11 @@ void clientZivuApp::onResourceInitFinish() {
 void clientZivuApp::onConnectStatus(bool bSuccess) {
     Zivu::Dbg::Warning(std::string("===--- clientZivuApp onConnectStatus ") + (bSuccess ? "True" : "False"));
     const lua::Function call = m_connectStateCall;  // the script may replace it while it runs
-    Zivu::CallLua(call, [bSuccess](lua_State* L) {
-        lua_pushboolean(L, bSuccess);
-        return 1;
-    });
+    if (call.valid())
+        call.CallPushing([bSuccess](lua_State* L) {
+            lua_pushboolean(L, bSuccess);
+            return 1;
+        });
 }
 
 void clientZivuApp::onEventBackFromServer(int32_t eventid, int32_t retcode, const Zivu::Json& result) {
@@ -158,29 +159,31 @@ void clientZivuApp::fireServerEvent(int32_t eventid, int32_t retcode, const Zivu
     const Zivu::NetMessageEvent message{eventid, retcode, result};
     Zivu::EventManager::Instance().Send<Zivu::NetMessageEvent>(eventid, &message);
     const lua::Function call = m_netPacketCall;
-    Zivu::CallLua(call, [&](lua_State* L) {
-        lua_pushnumber(L, eventid);
-        lua_pushnumber(L, retcode);
-        Zivu::PushPayload(L, result);
-        return 3;
-    });
+    if (call.valid())
+        call.CallPushing([&](lua_State* L) {
+            lua_pushnumber(L, eventid);
+            lua_pushnumber(L, retcode);
+            Zivu::PushPayload(L, result);
+            return 3;
+        });
 }
 
 void clientZivuApp::onWindEventToLua(const std::string& eventid, const Zivu::Json& args) {
     const lua::Function call = m_windEventCall;
-    Zivu::CallLua(call, [&](lua_State* L) {
-        int count = 1;
-        lua_pushlstring(L, eventid.data(), eventid.size());
-        if (!args.is_array()) return count;
-        for (const Zivu::Json& arg : args) {
-            if (!arg.is_string()) continue;
-            const auto& text = arg.get_ref<const std::string&>();
-            if (!lua_checkstack(L, 1)) break;
-            lua_pushlstring(L, text.data(), text.size());
-            ++count;
-        }
-        return count;
-    });
+    if (call.valid())
+        call.CallPushing([&](lua_State* L) {
+            int count = 1;
+            lua_pushlstring(L, eventid.data(), eventid.size());
+            if (!args.is_array()) return count;
+            for (const Zivu::Json& arg : args) {
+                if (!arg.is_string()) continue;
+                const auto& text = arg.get_ref<const std::string&>();
+                if (!lua_checkstack(L, 1)) break;
+                lua_pushlstring(L, text.data(), text.size());
+                ++count;
+            }
+            return count;
+        });
 }
 
 // ------------------------------------------------------------------------------- queue adapters

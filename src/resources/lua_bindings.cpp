@@ -257,13 +257,11 @@ void RegisterResourceBindings(lua::State& state) {
                 [](ResourceMgrEx& self, const std::string& name) { return self.LoadTexture(name).get(); })
         .Method("LoadAudio",
                 [](ResourceMgrEx& self, const std::string& name) { return self.LoadAudio(name).get(); })
-        // The text, or nil when the asset is missing or holds no text.
+        // The text asset (TextAsset: .text, .bytes), or nil when the asset is missing or holds no text. With
+        // bAfterRemove its reference is given back: read it before the next frame (then it may read nil).
         .Method("LoadTextAsset",
-                [](ResourceMgrEx& self, const std::string& name,
-                   bool bAfterRemove) -> std::optional<std::string> {
-                    auto text = self.LoadTextAsset(name, bAfterRemove);
-                    if (!text) return std::nullopt;
-                    return text->text();
+                [](ResourceMgrEx& self, const std::string& name, bool bAfterRemove) {
+                    return self.LoadTextAsset(name, bAfterRemove).get();
                 })
         // The caller owns one reference of the asset (UnLoadResource gives it back).
         .Method("LoadAsset", [load = f.loadAsset](ResourceMgrEx&, lua::Value path,

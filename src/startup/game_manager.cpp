@@ -3,9 +3,10 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
+#include "framework/app_facade.h"
 #include "luahost/lua_manager.h"
 #include "luahost/lua_reload_helper.h"
-#include "framework/app_facade.h"
+#include "resources/ui_package_manager.h"
 #include "startup/instance_manager.h"
 
 namespace host {
@@ -39,6 +40,8 @@ void GameManager::OnApplicationPause(bool paused) {
 void GameManager::OnApplicationQuit() {
     engine::EngineLog::Log("OnApplicationQuit");
     if (onApplicationQuitCallback) onApplicationQuitCallback();
+    // The editor keeps the process (and these records) between plays.
+    if (engine::Application::isEditor()) ExUIPackage::ClearAllData();
 }
 
 void GameManager::OnLowMemory() {

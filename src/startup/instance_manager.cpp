@@ -1,9 +1,9 @@
 #include "startup/instance_manager.h"
 
-#include "luahost/lua_manager.h"
-#include "net/loom_manager.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "luahost/lua_manager.h"
+#include "net/loom_manager.h"
 #include "startup/url_manager.h"
 
 namespace host {

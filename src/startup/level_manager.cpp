@@ -5,12 +5,13 @@
 
 #include "assets/logger.h"
 #include "assets/scene.h"
+#include "engine/asset_bundle.h"
 #include "engine/engine_log.h"
 #include "engine/scene_manager.h"
 #include "engine/time.h"
-#include "luahost/lua_manager.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "luahost/lua_manager.h"
 #include "ui/loader.h"
 #include "ui/package.h"
 #include "ui/text_field.h"
@@ -138,6 +139,7 @@ void LevelManager::UnDoLoadingHandler() {
 // Host and engine objects go with their last holder (asset-system objects through their reference
 // counts), so clearing memory here is the full collection of the Lua state.
 void LevelManager::ClearMemory() {
+    engine::AssetBundle::UnloadUnusedAssets();
     if (LuaManager* lua = RegisteredLua()) lua->LuaGC();
 }
 

@@ -74,6 +74,7 @@ class LevelManager : public engine::Component {
     bool m_bGameRequire = false;
 
   private:
+    // Releases the engine's unused assets, then runs a full Lua collection.
     void ClearMemory();
     engine::Routine LoadScene(int sceneIndex);
 };

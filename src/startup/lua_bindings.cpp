@@ -13,13 +13,13 @@
 #include <utility>
 
 #include "battle/battle_object_manager.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
 #include "resources/object_pool_manager.h"
 #include "sdk/alarm_clock_manager.h"
 #include "sound/sound_manager.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
 #include "startup/game_manager.h"
 #include "startup/level_manager.h"
 #include "startup/strata_info.h"

@@ -80,6 +80,19 @@ TEST(Gamehost, AudioOutRecordsTheRunIntoAWavFile) {
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
 }
 
+TEST(Gamehost, ADataFolderThatCannotBeMadeEndsWithStatusTwo) {
+    TempDir dir;
+    WritePackage(dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "Main"}]}]})");
+    for (const std::string folder : {"files", "cache"}) {
+        const std::string data = dir.str() + "/data-" + folder;
+        dir.Write("data-" + folder + "/" + folder, "a file where the folder should be");
+        const Result r = RunGamehost("run " + dir.str() + "/app --data " + data + " --frames 1");
+        EXPECT_EQ(r.status, 2) << folder << "\n" << r.output;
+        EXPECT_NE(r.output.find("cannot create the data folder " + data + "/" + folder), std::string::npos)
+            << r.output;
+    }
+}
+
 TEST(Gamehost, HelpListsTheCommands) {
     const Result r = RunGamehost("--help");
     EXPECT_EQ(r.status, 0);

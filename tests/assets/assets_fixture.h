@@ -36,7 +36,7 @@ class AssetsApp {
     // Writes a built-in manifest (and its version file) the way the content build does.
     void WriteManifest(const std::string& path, const std::string& name, int version,
                        const std::string& appVersion,
-                       const std::string& assetPath = "Assets/Scenes/Login.unity") {
+                       const std::string& assetPath = "Assets/Scenes/Login.scene") {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         Strata::Manifest m;
         m.name = name;

@@ -41,7 +41,7 @@ TEST(BuiltinManifestFile, StagesTheBuiltinCopyAndActivatesItOnOverride) {
     ASSERT_EQ(file->Override(), "");
     ASSERT_NE(Versions::GetManifest("game"), nullptr);
     EXPECT_EQ(Versions::GetManifest("game")->appVersion, "builtin");
-    EXPECT_NE(Versions::GetAsset("Assets/Scenes/Login.unity"), nullptr);
+    EXPECT_NE(Versions::GetAsset("Assets/Scenes/Login.scene"), nullptr);
 
     file->Release();
     app.engine.Step(1.0 / 30);
@@ -103,7 +103,7 @@ TEST(BuiltinManifestFile, MissingVersionFileFailsAndNothingIsRegistered) {
 
 TEST(BuiltinManifestFile, AManifestThatBreaksTheFormatIsNeverActivated) {
     AssetsApp app;
-    const std::string text = "[Paths]\n0,-1,Scenes/a.unity\n[Assets]\n0,0\n[Bundles]\n0,only-two\n";
+    const std::string text = "[Paths]\n0,-1,Scenes/a.scene\n[Assets]\n0,0\n[Bundles]\n0,only-two\n";
     app.dir.Write("app/assets/Bundles/game", text);
     const auto crc = Strata::Utility::ComputeCRC32(app.dir / "app/assets/Bundles/game");
     app.dir.Write("app/assets/Bundles/game.version",

@@ -1,23 +1,20 @@
 #include "assets/download.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "engine/engine.h"
+#include "support/ftp_server.h"
 #include "support/gate.h"
 #include "support/log_capture.h"
+#include "support/raw_http_server.h"
+#include "support/recording_http_server.h"
 #include "support/self_signed_certificate.h"
 #include "support/temp_dir.h"
 
@@ -55,203 +52,10 @@ bool WaitFor(const std::function<bool()>& condition,
     return true;
 }
 
+using testing_support::FtpServer;
 using testing_support::Gate;
-
-// An HTTP server on 127.0.0.1, port 0, that records the Range header of every request by path.
-struct LoopbackServer {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    std::mutex mutex;
-    std::vector<std::pair<std::string, std::string>> requests;  // path, Range header
-
-    LoopbackServer() {
-        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        server.set_keep_alive_max_count(1);
-        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-            std::lock_guard lock(mutex);
-            requests.emplace_back(req.path, req.get_header_value("Range"));
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    }
-    void Start() {
-        // cpp-httplib listens with a backlog of 5; listening again raises it, so a burst of connects
-        // is not dropped and retried a second later.
-        int listener = -1;
-        server.set_socket_options([&listener](int sock) {
-            httplib::default_socket_options(sock);
-            listener = sock;
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        ::listen(listener, 64);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // Serves fixed content (byte ranges answered by the server).
-    void Serve(const std::string& path, const std::string& body) {
-        server.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, "application/octet-stream");
-        });
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-    std::vector<std::string> RangesOf(const std::string& path) {
-        std::lock_guard lock(mutex);
-        std::vector<std::string> out;
-        for (const auto& [p, range] : requests)
-            if (p == path) out.push_back(range);
-        return out;
-    }
-    ~LoopbackServer() {
-        server.stop();
-        if (thread.joinable()) thread.join();
-    }
-};
-
-// A bare HTTP/1.0 server that answers every connection with the same raw bytes, for responses that
-// cpp-httplib will not produce (no length, a range ignored).
-struct RawServer {
-    int listener = -1;
-    int port = 0;
-    std::string response;
-    std::atomic<int> served{0};
-    std::thread thread;
-
-    explicit RawServer(std::string raw) : response(std::move(raw)) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        listen(listener, 8);
-        thread = std::thread([this] {
-            while (true) {
-                const int c = accept(listener, nullptr, nullptr);
-                if (c < 0) return;
-                std::string request;
-                char buffer[1024];
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                    if (n <= 0) break;
-                    request.append(buffer, static_cast<size_t>(n));
-                }
-                send(c, response.data(), response.size(), MSG_NOSIGNAL);
-                ++served;
-                close(c);
-            }
-        });
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
-    }
-    ~RawServer() {
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        thread.join();
-    }
-};
-
-// A minimal passive-mode FTP server for one file: records the login and the REST offset of each RETR.
-struct FtpServer {
-    std::string file;
-    int listener = -1;
-    int port = 0;
-    std::mutex mutex;
-    std::vector<std::string> users, passwords;
-    std::vector<std::uint64_t> offsets;
-    std::thread thread;
-
-    static int Listen(int& port) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        listen(s, 4);
-        return s;
-    }
-    static void Say(int c, const std::string& line) {
-        const std::string out = line + "\r\n";
-        send(c, out.data(), out.size(), MSG_NOSIGNAL);
-    }
-    static bool ReadLine(int c, std::string& line) {
-        line.clear();
-        char ch = 0;
-        while (recv(c, &ch, 1, 0) == 1) {
-            if (ch == '\n') return true;
-            if (ch != '\r') line += ch;
-        }
-        return false;
-    }
-
-    explicit FtpServer(std::string content) : file(std::move(content)) {
-        listener = Listen(port);
-        thread = std::thread([this] {
-            int c;
-            while ((c = accept(listener, nullptr, nullptr)) >= 0) {
-                Session(c);
-                close(c);
-            }
-        });
-    }
-    void Session(int c) {
-        Say(c, "220 ready");
-        std::uint64_t offset = 0;
-        int data = -1;
-        std::string line;
-        while (ReadLine(c, line)) {
-            const std::string verb = line.substr(0, line.find(' '));
-            const std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
-            std::lock_guard lock(mutex);
-            if (verb == "USER")
-                users.push_back(arg), Say(c, "331 password");
-            else if (verb == "PASS")
-                passwords.push_back(arg), Say(c, "230 in");
-            else if (verb == "PWD")
-                Say(c, "257 \"/\"");
-            else if (verb == "TYPE")
-                Say(c, "200 ok");
-            else if (verb == "SIZE")
-                Say(c, "213 " + std::to_string(file.size()));
-            else if (verb == "REST")
-                offset = std::stoull(arg), Say(c, "350 ok");
-            else if (verb == "EPSV") {
-                int dataPort = 0;
-                data = Listen(dataPort);
-                Say(c, "229 Entering Extended Passive Mode (|||" + std::to_string(dataPort) + "|)");
-            } else if (verb == "RETR" && data >= 0) {
-                offsets.push_back(offset);
-                Say(c, "150 sending");
-                const int d = accept(data, nullptr, nullptr);
-                send(d, file.data() + offset, file.size() - offset, MSG_NOSIGNAL);
-                close(d);
-                close(data);
-                data = -1;
-                Say(c, "226 done");
-            } else if (verb == "QUIT") {
-                Say(c, "221 bye");
-                return;
-            } else
-                Say(c, "502 no");
-        }
-    }
-    std::string Url(const std::string& path) const {
-        return "ftp://127.0.0.1:" + std::to_string(port) + path;
-    }
-    ~FtpServer() {
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        thread.join();
-    }
-};
+using testing_support::RawHttpServer;
+using testing_support::RecordingHttpServer;
 
 class DownloadTest : public ::testing::Test {
   protected:
@@ -283,7 +87,7 @@ class DownloadTest : public ::testing::Test {
 
 TEST_F(DownloadTest, FetchesChecksAndCompletesOnTheMainThread) {
     const std::string body = Pattern(100000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/a.bin", body);
     s.Start();
 
@@ -317,7 +121,7 @@ TEST_F(DownloadTest, FetchesChecksAndCompletesOnTheMainThread) {
 
 TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
     const std::string body = Pattern(5000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/f", body);
     s.Start();
     struct Case {
@@ -351,7 +155,7 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
 TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     const std::string body = Pattern(200000);
     std::atomic<int> attempts{0};
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.server.Get("/drop", [&](const httplib::Request&, httplib::Response& res) {
         const bool drop = attempts++ == 0;
         res.set_content_provider(body.size(), "application/octet-stream",
@@ -377,7 +181,7 @@ TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
 
 TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
     const std::string body = Pattern(3000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/crc", body);
     s.Start();
     const std::uint32_t wrong = Crc(body) ^ 1u;
@@ -399,7 +203,7 @@ TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
 
 TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
     const std::string body = Pattern(1000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/short", body);
     s.Start();
     Download::MaxRetryTimes = 1;
@@ -414,7 +218,7 @@ TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
 
 TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) {
     const std::string body = Pattern(20000);
-    RawServer s("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + body);
+    RawHttpServer s("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + body);
     Download::MaxRetryTimes = 0;
     struct Case {
         const char* name;
@@ -442,7 +246,7 @@ TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) 
 
 TEST_F(DownloadTest, RangeIgnoredByTheServerRewritesTheFileFromTheStart) {
     const std::string body = Pattern(4000);
-    RawServer s("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + body);
+    RawHttpServer s("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + body);
     const std::string path = dir.Write("r.bin", "junk that is not the start of the body");
 
     auto d = Download::DownloadAsync(s.Url("/r"), path, {}, body.size(), Crc(body));
@@ -455,7 +259,7 @@ TEST_F(DownloadTest, RangeIgnoredByTheServerRewritesTheFileFromTheStart) {
 TEST_F(DownloadTest, ElevenRequestsStartTenThenTheEleventhWhenOneCompletes) {
     const std::string body = Pattern(1000);
     Gate gates[11];
-    LoopbackServer s;
+    RecordingHttpServer s;
     for (int i = 0; i < 11; ++i) {
         s.server.Get("/" + std::to_string(i), [&, i](const httplib::Request&, httplib::Response& res) {
             gates[i].Wait();
@@ -490,7 +294,7 @@ TEST_F(DownloadTest, ElevenRequestsStartTenThenTheEleventhWhenOneCompletes) {
 
 TEST_F(DownloadTest, SameUrlTwiceWhileQueuedIsOneTransferWithBothCallbacks) {
     const std::string body = Pattern(1000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/same", body);
     s.Start();
     int first = 0, second = 0;
@@ -506,7 +310,7 @@ TEST_F(DownloadTest, SameUrlTwiceWhileQueuedIsOneTransferWithBothCallbacks) {
 
 TEST_F(DownloadTest, SavePathsMissingFoldersAreCreatedAndClimbingOutFails) {
     const std::string body = Pattern(1000);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/p", body);
     s.Start();
     const std::string data = dir / "Bundles";
@@ -531,7 +335,7 @@ TEST_F(DownloadTest, SavePathsMissingFoldersAreCreatedAndClimbingOutFails) {
 TEST_F(DownloadTest, PauseUnPauseCancelAndClearAll) {
     const std::string body = Pattern(64 * 1024);
     Gate gate;
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.server.Get("/slow", [&](const httplib::Request& req, httplib::Response& res) {
         const bool first = !req.has_header("Range");
         res.set_content_provider(body.size(), "application/octet-stream",
@@ -586,7 +390,7 @@ TEST_F(DownloadTest, PauseUnPauseCancelAndClearAll) {
 
 TEST_F(DownloadTest, BandwidthLimitHoldsEachSecondAndCancelIsSeenQuickly) {
     const std::string body = Pattern(256 * 1024);
-    LoopbackServer s;
+    RecordingHttpServer s;
     s.Serve("/bw", body);
     s.Start();
     constexpr std::uint64_t kLimit = 16 * 1024;

@@ -106,7 +106,7 @@ TEST_F(DownloadManifestFileTest, VersionedNameFetchesThatCopyAndActivatesThePlai
     Strata::Manifest m;
     m.name = "game";
     m.version = 7;
-    m.AddAsset("Assets/Scenes/Login.unity");
+    m.AddAsset("Assets/Scenes/Login.scene");
     const auto saved = m.Save(app.dir / "server/Android/game");
     ASSERT_TRUE(saved.ok()) << saved.error;
     fs::remove(app.dir / "server/Android/game");  // only the versioned copies remain on the server

@@ -26,8 +26,8 @@ TEST(Startup, ShortNames) {
         const char* shortName;
     };
     const Case cases[] = {
-        {"Assets/Scenes/Login.unity", LoadMode::LoadByNameWithoutExtension, "Login"},
-        {"Assets/Scenes/Login.unity", LoadMode::LoadByName, "Login.unity"},
+        {"Assets/Scenes/Login.scene", LoadMode::LoadByNameWithoutExtension, "Login"},
+        {"Assets/Scenes/Login.scene", LoadMode::LoadByName, "Login.scene"},
         {"Assets/Prefabs/UI/Hero.v2.prefab", LoadMode::LoadByNameWithoutExtension, "Hero.v2"},
         {"Assets/Textures/Login.png", LoadMode::LoadByNameWithoutExtension, ""},
     };

@@ -209,4 +209,13 @@ TEST_F(VersionsTest, CreateManifestLowerCasesAndRefusesAnEmptyName) {
     EXPECT_EQ(file->name, "game");
 }
 
+TEST_F(VersionsTest, FactoriesBeforeStartupSayThatStartupIsMissing) {
+    std::string assetError, sceneError, manifestError;
+    EXPECT_EQ(Versions::CreateAsset("Assets/a.txt", engine::AssetType::Text, &assetError), nullptr);
+    EXPECT_EQ(Versions::CreateScene("Assets/Scenes/ScLogin.scene", false, &sceneError), nullptr);
+    EXPECT_EQ(Versions::CreateManifest("game", true, &manifestError), nullptr);
+    for (const std::string* error : {&assetError, &sceneError, &manifestError})
+        EXPECT_NE(error->find("the first scene has no Startup component"), std::string::npos) << *error;
+}
+
 }  // namespace

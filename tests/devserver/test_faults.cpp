@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "devserver/http_client.h"
@@ -138,8 +139,11 @@ TEST_F(FaultSwitchTest, StopEndsALongDelayAtOnce) {
     std::thread client([&] { GetBig(); });
     // Give the request time to reach the delay; Stop must then not wait for it to run out.
     std::this_thread::sleep_for(milliseconds(200));
+    const auto stopping = std::chrono::steady_clock::now();
     m_server->Stop();
     client.join();
+    // Far below the ten-minute delay: Stop cut it short instead of waiting.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
 }
 
 }  // namespace

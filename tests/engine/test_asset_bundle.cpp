@@ -240,6 +240,17 @@ TEST_F(AssetBundleTest, UnloadWithAndWithoutItsObjects) {
     EXPECT_TRUE(text->isLoaded()) << "an object of the earlier load is not touched";
 }
 
+TEST_F(AssetBundleTest, UnloadUnusedAssetsReleasesOnlyWhatNothingHolds) {
+    auto bundle = AssetBundle::LoadFromFile(WriteEverything("all.bundle"));
+    ASSERT_TRUE(bundle);
+    auto held = bundle->LoadAsset<TextAsset>("Assets/Data/Readme.txt");
+    bundle->LoadAsset<AudioClip>("Assets/Sound/Click.wav");  // dropped at once
+    EXPECT_EQ(AssetBundle::UnloadUnusedAssets(), 1u);
+    EXPECT_EQ(AssetBundle::UnloadUnusedAssets(), 0u);
+    EXPECT_EQ(bundle->LoadAsset<TextAsset>("Assets/Data/Readme.txt"), held);  // still the same object
+    EXPECT_TRUE(held->isLoaded());
+}
+
 TEST_F(AssetBundleTest, SpriteFindsItsTextureInAnotherLoadedBundle) {
     BundleWriter sprites, textures;
     std::string error;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/engine.h"
 #include "support/log_capture.h"
 
@@ -135,13 +137,28 @@ Routine Throws() {
     throw std::runtime_error("boom");
 }
 
+// The first check (at the co_await) passes through; the engine's check in the next frame throws.
+Routine ThrowsInItsWait() {
+    int checks = 0;
+    co_await WaitUntil{[&checks]() -> bool {
+        if (++checks > 1) throw std::runtime_error("bad predicate");
+        return false;
+    }};
+}
+
 TEST(Routine, ExceptionEndsTheRoutineWithALogLine) {
     testing_support::LogCapture log;
     Engine e;
     auto* owner = e.CreateNode("n")->AddComponent<Owner>();
     owner->StartRoutine(Throws());
     e.Step(0.1);
-    EXPECT_TRUE(log.Has("boom"));
+    EXPECT_TRUE(log.Has("routine of (anonymous namespace)::Owner on node 'n' failed: boom"));
+    EXPECT_EQ(e.routineCount(), 0u);
+
+    // A wait whose predicate throws ends its routine the same way.
+    owner->StartRoutine(ThrowsInItsWait());
+    e.Step(0.1);
+    EXPECT_TRUE(log.Has("routine wait of (anonymous namespace)::Owner on node 'n' failed: bad predicate"));
     EXPECT_EQ(e.routineCount(), 0u);
 }
 

@@ -186,6 +186,57 @@ TEST_F(LuaClassBinder, CppExceptionBecomesALuaErrorWithoutLeaking) {
     EXPECT_TRUE(log.Has("'Test.Inner.Counter.Fail' failed: boom"));
 }
 
+TEST_F(LuaClassBinder, RawMethodReadsItsOwnArgumentsWithTheTypedMethodsErrors) {
+    // c:Sum(a, b, ...) adds every argument to the counter and returns the new value and the count.
+    lua::Class<Counter>(state, "Test.Inner", "Counter")
+        .RawMethod("Sum",
+                   [](lua_State* L, Counter& self) {
+                       const int top = lua_gettop(L);
+                       for (int i = 2; i <= top; ++i) self.value += lua::Argument<int>(L, i);
+                       lua_pushnumber(L, self.value);
+                       lua_pushnumber(L, top - 1);
+                       return 2;
+                   })
+        .RawMethod("RawFail", [](lua_State*, Counter&) -> int { throw std::runtime_error("raw boom"); });
+    ASSERT_TRUE(state.DoString("c = Test.Inner.Counter.New(1)"));
+    ASSERT_TRUE(state.DoString("total, count = c:Sum(2, 3, 4)"));
+    EXPECT_EQ(Eval(state, "total"), Value(10));
+    EXPECT_EQ(Eval(state, "count"), Value(3));
+    EXPECT_EQ(Eval(state, "c:Sum()"), Value(10));
+
+    struct Case {
+        const char* chunk;
+        const char* message;
+    } cases[] = {
+        {"c:Sum(1, 'x')", "bad argument #2 to 'Test.Inner.Counter.Sum' (integer expected, got string)"},
+        {"c.Sum(5)", "bad self for 'Test.Inner.Counter.Sum' (Test.Inner.Counter expected, got number"},
+        {"c:RawFail()", "'Test.Inner.Counter.RawFail' failed: raw boom"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ErrorOf(state, c.chunk);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.chunk << ": " << message;
+    }
+    EXPECT_EQ(Eval(state, "c.value"), Value(11));  // the first argument of the failed Sum was added
+    EXPECT_EQ(lua_gettop(state.L()), lua::State::kIdleStackTop);
+}
+
+TEST_F(LuaClassBinder, AnUnbalancedBindingIsAnErrorInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the stack check runs in debug builds only";
+#endif
+    lua::Class<Counter>(state, "Test.Inner", "Counter").RawMethod("Leaky", [](lua_State* L, Counter&) {
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 2);
+        return 1;  // pushed two
+    });
+    ASSERT_TRUE(state.DoString("c = Test.Inner.Counter.New()"));
+    const std::string message = ErrorOf(state, "c:Leaky()");
+    EXPECT_NE(message.find("'Test.Inner.Counter.Leaky' left the Lua stack unbalanced (2 values pushed, 1 "
+                           "results returned)"),
+              std::string::npos)
+        << message;
+}
+
 TEST_F(LuaClassBinder, OwnedObjectsAreDeletedByTheCollector) {
     const int before = Counter::alive;
     ASSERT_TRUE(state.DoString("for i = 1, 10 do Test.Inner.Counter.New(i):Copy() end"));
@@ -198,26 +249,25 @@ TEST_F(LuaClassBinder, OwnedObjectsAreDeletedByTheCollector) {
 
 TEST_F(LuaClassBinder, EngineObjectReadsNilOnceDestroyed) {
     engine::Engine engine;
-    lua::Class<engine::Object>(state, "UnityEngine", "Object");
-    lua::Class<engine::Node>(state, "UnityEngine", "GameObject")
+    lua::Class<engine::Object>(state, "engine", "Object");
+    lua::Class<engine::Node>(state, "engine", "Node")
         .Base<engine::Object>()
         .Property("name", [](const engine::Node& n) { return n.name(); })
         .Method("SetActive", &engine::Node::SetActive);
-    lua::Class<engine::Component>(state, "UnityEngine", "Component")
+    lua::Class<engine::Component>(state, "engine", "Component")
         .Base<engine::Object>()
-        .Property("gameObject", [](engine::Component& c) { return &c.node(); });
+        .Property("node", [](engine::Component& c) { return &c.node(); });
     lua::Class<Mover>(state, "", "Mover")
         .Base<engine::Component>()
         .Method("Move", &Mover::Move)
         .Field("steps", &Mover::steps);
-    lua::Class<engine::Object>(state, "UnityEngine", "Object").Static("IsGone", [](engine::Node* n) {
+    lua::Class<engine::Object>(state, "engine", "Object").Static("IsGone", [](engine::Node* n) {
         return n == nullptr;
     });
 
     engine::Node* node = engine.CreateNode("hero");
     engine::Component* mover = node->AddComponent<Mover>();
-    ASSERT_TRUE(
-        state.DoString("function keep(n, m) held, mover = n, m return n.name, m.gameObject == n end"));
+    ASSERT_TRUE(state.DoString("function keep(n, m) held, mover = n, m return n.name, m.node == n end"));
     auto results = state.Call("keep", node, mover);
     EXPECT_EQ(results->at(0), Value("hero"));
     EXPECT_EQ(results->at(1), Value(true));  // the same node gives the same userdata
@@ -231,10 +281,10 @@ TEST_F(LuaClassBinder, EngineObjectReadsNilOnceDestroyed) {
     EXPECT_EQ(Eval(state, "held.name"), Value());
     EXPECT_EQ(Eval(state, "mover.steps"), Value());
     EXPECT_EQ(Eval(state, "IsNull(held) and IsNull(mover) and IsNull(nil)"), Value(true));
-    EXPECT_EQ(Eval(state, "UnityEngine.Object.IsGone(held)"), Value(true));
-    EXPECT_NE(ErrorOf(state, "held:SetActive(false)").find("called on a destroyed UnityEngine.GameObject"),
+    EXPECT_EQ(Eval(state, "engine.Object.IsGone(held)"), Value(true));
+    EXPECT_NE(ErrorOf(state, "held:SetActive(false)").find("called on a destroyed engine.Node"),
               std::string::npos);
-    EXPECT_EQ(Eval(state, "tostring(held)"), Value("UnityEngine.GameObject: destroyed"));
+    EXPECT_EQ(Eval(state, "tostring(held)"), Value("engine.Node: destroyed"));
     engine::Node* gone = nullptr;
     EXPECT_EQ(state.Call("keep", gone, gone).has_value(), false);  // nil.name raises: logged, no crash
     EXPECT_EQ(lua_gettop(state.L()), lua::State::kIdleStackTop);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lua_test_util.h"
 #include "support/log_capture.h"
@@ -49,6 +51,25 @@ TEST(LuaState, ReferenceOutlivingItsStateIsHarmless) {
     lua::Function copy = f;
     EXPECT_FALSE(copy.Call().has_value());
     EXPECT_EQ(log.Count(kStaleText), 1);  // copies share the one log line
+}
+
+TEST(LuaState, CallPushingTakesArgumentsBuiltAtRunTime) {
+    testing_support::LogCapture log;
+    State state;
+    ASSERT_TRUE(
+        state.DoString("function join(...) joined = table.concat({...}, ',') end "
+                       "function fail() error('kaput') end"));
+    const std::vector<std::string> words = {"a", "b", "c"};
+    const auto pushWords = [&](lua_State* L) {
+        for (const auto& word : words) lua_pushlstring(L, word.data(), word.size());
+        return static_cast<int>(words.size());
+    };
+    EXPECT_TRUE(state.GetFunction("join").CallPushing(pushWords));
+    EXPECT_EQ(Eval(state, "joined"), Value("a,b,c"));
+    EXPECT_FALSE(state.GetFunction("fail").CallPushing(pushWords));
+    EXPECT_TRUE(log.Has("kaput"));
+    EXPECT_FALSE(lua::Function().CallPushing(pushWords));
+    EXPECT_EQ(lua_gettop(state.L()), lua::State::kIdleStackTop);
 }
 
 TEST(LuaState, LuaErrorReachesTheLogWithItsTraceback) {

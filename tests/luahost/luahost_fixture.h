@@ -11,11 +11,11 @@
 #include "assets/assets_fixture.h"
 #include "assets/bundle_fixture.h"
 #include "engine/application.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "lua/state.h"
 #include "luahost/lua_loader.h"
 #include "luahost/lua_manager.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
 #include "support/log_capture.h"
 
 namespace luahost_test {

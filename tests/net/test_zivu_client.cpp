@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "raw_server.h"
 #include "support/log_capture.h"
+#include "support/raw_tcp_server.h"
 
 namespace {
 using namespace Zivu;
-using testing_support::RawServer;
+using testing_support::RawTcpServer;
 
 // Receives the client's out-events the way the network glue does, on the "main" (test) thread.
 struct Glue : EventTarget {
@@ -71,7 +71,7 @@ class ZivuClientTest : public ::testing::Test {
     }
 
     testing_support::LogCapture log;
-    RawServer server;
+    RawTcpServer server;
     Glue glue;
     std::unique_ptr<ZivuClient> client;
 };
@@ -150,8 +150,8 @@ TEST_F(ZivuClientTest, UnknownHostAndRefusedConnection) {
     client->ConnectServer("no-such-host.invalid", 1);
     EXPECT_TRUE(log.Has("===------ConnectServer Host invalid "));
     const int port = server.port();
-    server.~RawServer();
-    new (&server) RawServer();  // a fresh server on another port: the old one refuses
+    server.~RawTcpServer();
+    new (&server) RawTcpServer();  // a fresh server on another port: the old one refuses
     client->ConnectServer("127.0.0.1", port);
     ASSERT_TRUE(Drain(1));
     EXPECT_EQ(glue.seen.back(), "status false");

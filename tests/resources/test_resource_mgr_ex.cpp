@@ -23,6 +23,7 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/image.h"
+#include "engine/lua_bindings.h"
 #include "lua/class_binder.h"
 #include "lua/lua_test_util.h"
 #include "lua/state.h"
@@ -291,6 +292,7 @@ TEST_F(ResourceMgrExTest, ScriptsUseTheFrontEnd) {
     lua::State state;
     Strata::RegisterAssetBindings(state);
     ResManager::RegisterResourceBindings(state);
+    engine::RegisterEngineBindings(state);
     lua::Class<engine::Node>(state, "", "Node").Property("name", &engine::Node::name);
     state.SetRoutineOwner(engine.CreateNode("lua")->AddComponent<RoutineOwner>());
     ASSERT_TRUE(state.Start());
@@ -306,7 +308,8 @@ TEST_F(ResourceMgrExTest, ScriptsUseTheFrontEnd) {
     )lua"));
     const std::string prefab = "Assets/ResSource/Prefabs/Hero.prefab";
     EXPECT_EQ(lua_test::Eval(state, "heroName")->string(), "Hero");
-    EXPECT_EQ(lua_test::Eval(state, "tips")->string(), R"({"tips": []})");
+    EXPECT_EQ(lua_test::Eval(state, "tips.text")->string(), R"({"tips": []})");
+    EXPECT_EQ(lua_test::Eval(state, "tips.name")->string(), "Assets/ResSource/Config/TipsConfig.json");
     EXPECT_EQ(References("Assets/ResSource/UI/Icon.png"), 1);
     ASSERT_TRUE(StepUntil([&] { return lua_test::Eval(state, "made ~= nil")->truthy(); }));
     EXPECT_EQ(References(prefab), 1);  // the instantiation's; the tracked one was given back once

@@ -7,10 +7,12 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/scene_manager.h"
-#include "net/event.h"
-#include "sdk/runloop.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "net/event.h"
+#include "resources/ui_asset_source.h"
+#include "resources/ui_package_manager.h"
+#include "sdk/runloop.h"
 #include "startup/components.h"
 #include "startup/game_manager.h"
 #include "startup/health_tips_view.h"
@@ -167,6 +169,32 @@ TEST_F(BootTest, GameManagerForwardsPauseAndQuitToItsCallbacks) {
     EXPECT_EQ(seen, (std::vector<std::string>{"pause", "resume", "quit"}));
     EXPECT_EQ(log.Count("OnApplicationPause"), 2);
     EXPECT_TRUE(log.Has("OnApplicationQuit"));
+}
+
+TEST_F(BootTest, QuittingInTheEditorClearsTheUiPackageRecords) {
+    using engine::RuntimePlatform;
+    struct Case {
+        RuntimePlatform platform;
+        bool kept;
+    } cases[] = {{RuntimePlatform::Android, true}, {RuntimePlatform::Editor, false}};
+    for (const auto& c : cases) {
+        engine::Engine engine;
+        Application::SetPlatform(c.platform);
+        host::SetUiAssetSource([](const std::string& path) -> ui::LoadedAsset {
+            if (path == ExUIPackage::kCatalogue)
+                return {R"({"target": [{"pkgId": "p1", "pkgName": "P", "publishName": "P"}]})", ""};
+            return {"", "not found"};
+        });
+        ExUIPackage::ClearAllData();
+        ExUIPackage::LazyInitData();
+        ASSERT_NE(ExUIPackage::GetData("p1"), nullptr);
+        engine.CreateNode("GameManager")->AddComponent<GameManager>();
+        engine.RequestQuit();
+        engine.Step(0.1);
+        EXPECT_EQ(ExUIPackage::GetData("p1") != nullptr, c.kept) << static_cast<int>(c.platform);
+    }
+    ExUIPackage::ClearAllData();
+    host::SetUiAssetSource(nullptr);
 }
 
 class UrlManagerTest : public BootTest {

@@ -29,13 +29,14 @@
 #include "engine/engine.h"
 #include "engine/image.h"
 #include "engine/scene_manager.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "luahost/lua_manager.h"
 #include "resources/ui_asset_source.h"
 #include "resources/ui_package_manager.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
 #include "startup/ex_loader.h"
 #include "startup/tip_center.h"
+#include "startup/update_packages.h"
 #include "startup/url_manager.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -155,39 +156,6 @@ const Content& TheContent() {
     return content;
 }
 
-const char* kUpdateJson = R"({
-  "name": "游戏更新", "id": "update",
-  "components": [
-    {"name": "Btn", "type": "button", "size": [200, 80],
-     "children": [{"type": "text", "name": "title", "size": [200, 80]}]},
-    {"name": "资源更新界面", "size": [1080, 1920],
-     "controllers": [{"name": "Ctrl_Tip", "pages": ["progress", "tip"]},
-                     {"name": "Ctrl_BtnType", "pages": ["one", "two"]}],
-     "children": [
-       {"type": "loader", "name": "Image_Bg", "size": [1080, 1920]},
-       {"type": "progressBar", "name": "pb", "size": [900, 30], "max": 100,
-        "children": [{"type": "graph", "name": "bar", "size": [900, 30]}]},
-       {"type": "text", "name": "title_Value"},
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "text", "name": "Txt_Tip"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"},
-       {"type": "button", "name": "Btn_Sure1", "src": "Btn"},
-       {"type": "button", "name": "Btn_Cancel", "src": "Btn"}
-     ]},
-    {"name": "更新提示界面", "size": [800, 500],
-     "controllers": [{"name": "Ctrl_ExistError", "pages": ["none", "error"]},
-                     {"name": "Ctrl_BtnType", "pages": ["one", "two"]}],
-     "children": [
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "text", "name": "Txt_Tip"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"},
-       {"type": "button", "name": "Btn_Sure1", "src": "Btn"},
-       {"type": "button", "name": "Btn_Cancel", "src": "Btn"},
-       {"type": "button", "name": "Btn_Tip", "src": "Btn"}
-     ]}
-  ]
-})";
-
 const char* kTipsJson = R"({"tips": [
   {"name": "connect_update_server_fail", "zh_cn": "连接失败{0}"},
   {"name": "server_error", "zh_cn": "服务器错误{0}"},
@@ -216,9 +184,8 @@ class DownloadViewTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(TheContent().error, "");
         host::SetUiAssetSource([](const std::string& path) -> ui::LoadedAsset {
-            if (path == StartUpWndManager::kUpdatePath + "_fui") return {kUpdateJson, ""};
-            if (path == StartUpWndManager::kResUpdatePath + "_fui")
-                return {R"({"name": "资源_游戏更新", "id": "res_update"})", ""};
+            static const auto packages = startup_test::UpdatePackageFiles();
+            if (auto it = packages.find(path); it != packages.end()) return {it->second, ""};
             if (path == TipCenter::kConfigPath) return {kTipsJson, ""};
             return {"", "not found"};
         });

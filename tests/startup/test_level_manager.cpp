@@ -5,15 +5,18 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "assets/assets_fixture.h"
+#include "engine/asset_bundle.h"
+#include "engine/bundle_writer.h"
 #include "engine/scene_manager.h"
+#include "framework/app_const.h"
+#include "framework/app_facade.h"
 #include "lua/class_binder.h"
 #include "luahost/lua_manager.h"
 #include "resources/ui_asset_source.h"
 #include "resources/ui_package_manager.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
 #include "support/log_capture.h"
 #include "ui/graph.h"
 #include "ui/loader.h"
@@ -127,6 +130,25 @@ TEST_F(LevelManagerTest, EverySixthSwitchClearsTheLuaMemory) {
                                         false, false, false, false, false, true};
     EXPECT_EQ(cleared, expected);
     lua->DoString("collectgarbage('restart')");
+}
+
+TEST_F(LevelManagerTest, EverySixthSwitchAlsoReleasesTheEnginesUnusedAssets) {
+    engine::BundleWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Add("Assets/Data/Note.txt", engine::AssetType::Text, "note", error)) << error;
+    const std::string path = app.dir.str() + "/note.bundle";
+    ASSERT_TRUE(writer.WriteFile(path, error)) << error;
+    auto bundle = engine::AssetBundle::LoadFromFile(path);
+    ASSERT_TRUE(bundle);
+    // Before each switch an object is loaded and dropped; afterwards the probe releases what is left of it.
+    std::vector<size_t> leftAfterSwitch;
+    for (int i = 0; i < 6; ++i) {
+        bundle->LoadAsset<engine::TextAsset>("Assets/Data/Note.txt");
+        levels->LoadLevel(3, {}, false);
+        leftAfterSwitch.push_back(engine::AssetBundle::UnloadUnusedAssets());
+    }
+    EXPECT_EQ(leftAfterSwitch, (std::vector<size_t>{1, 1, 1, 1, 1, 0}));
+    bundle->Unload(true);
 }
 
 TEST_F(LevelManagerTest, SwitchWithoutLoadingScreenLoadsTheSceneAndCallsBackOnce) {

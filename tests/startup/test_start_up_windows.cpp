@@ -15,6 +15,7 @@
 #include "startup/health_tips_view.h"
 #include "startup/start_up_wnd_manager.h"
 #include "startup/tip_center.h"
+#include "startup/update_packages.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/button.h"
@@ -34,59 +35,6 @@ using host::StartUpWndManager;
 using host::TipCenter;
 
 using ui_test::Png;
-
-const char* kResUpdateJson = R"({
-  "name": "资源_游戏更新", "id": "res_update",
-  "textures": [{"name": "atlas0", "file": "atlas0.png"}],
-  "images": [{"name": "frame", "texture": "atlas0"}]
-})";
-
-// The four update components with the children and controllers the host addresses.
-const char* kUpdateJson = R"({
-  "name": "游戏更新", "id": "update",
-  "components": [
-    {"name": "Btn", "type": "button", "size": [200, 80],
-     "children": [{"type": "text", "name": "title", "size": [200, 80]}]},
-    {"name": "资源更新界面", "size": [1080, 1920],
-     "controllers": [{"name": "Ctrl_Tip", "pages": ["progress", "tip"]},
-                     {"name": "Ctrl_BtnType", "pages": ["one", "two"]}],
-     "children": [
-       {"type": "loader", "name": "Image_Bg", "size": [1080, 1920]},
-       {"type": "image", "name": "frame", "src": "ui://资源_游戏更新/frame"},
-       {"type": "progressBar", "name": "pb", "size": [900, 30], "max": 100,
-        "children": [{"type": "graph", "name": "bar", "size": [900, 30]}]},
-       {"type": "text", "name": "title_Value"},
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "text", "name": "Txt_Tip"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"},
-       {"type": "button", "name": "Btn_Sure1", "src": "Btn"},
-       {"type": "button", "name": "Btn_Cancel", "src": "Btn", "title": "Cancel"}
-     ]},
-    {"name": "更新提示界面", "size": [800, 500],
-     "controllers": [{"name": "Ctrl_ExistError", "pages": ["none", "error"]},
-                     {"name": "Ctrl_BtnType", "pages": ["one", "two"]}],
-     "children": [
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "text", "name": "Txt_Tip"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"},
-       {"type": "button", "name": "Btn_Sure1", "src": "Btn"},
-       {"type": "button", "name": "Btn_Cancel", "src": "Btn"},
-       {"type": "button", "name": "Btn_Tip", "src": "Btn", "title": "?"}
-     ]},
-    {"name": "错误信息界面", "size": [800, 500],
-     "children": [
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"},
-       {"type": "component", "name": "Com_Error", "children": [{"type": "text", "name": "Txt_Content"}]}
-     ]},
-    {"name": "更新确认界面", "size": [800, 500],
-     "children": [
-       {"type": "text", "name": "Txt_Title"},
-       {"type": "text", "name": "Txt_Tip"},
-       {"type": "button", "name": "Btn_Sure", "src": "Btn"}
-     ]}
-  ]
-})";
 
 const char* kHealthTipsJson = R"({
   "name": "健康游戏公告", "id": "health",
@@ -115,9 +63,7 @@ class StartUpWindowsTest : public ::testing::Test {
   protected:
     StartUpWindowsTest() {
         Reset();
-        files[StartUpWndManager::kResUpdatePath + "_fui"] = kResUpdateJson;
-        files[StartUpWndManager::kResUpdatePath + "_atlas0.png"] = Png(2, 2);
-        files[StartUpWndManager::kUpdatePath + "_fui"] = kUpdateJson;
+        files = startup_test::UpdatePackageFiles();
         files[HealthTipsView::kHealthTipsPath + "_fui"] = kHealthTipsJson;
         files[HealthTipsView::kResHealthTipsPath + "_fui"] = kResHealthTipsJson;
         files[TipCenter::kConfigPath] = kTipsJson;

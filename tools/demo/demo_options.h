@@ -11,9 +11,10 @@ namespace demo {
 struct DemoOptions {
     std::string dataDir;  // empty: the user's data folder for the demo
     engine::NetworkReachability network = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-    app::PromptAnswer answer = app::PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
-    double seconds = -1;                                // time limit; -1: none
-    std::string audioOut;  // the sound into this WAV file, not the device
+    app::PromptAnswer answer =
+        app::PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
+    double seconds = -1;         // time limit; -1: none
+    std::string audioOut;        // the sound into this WAV file, not the device
     bool mute = false;
     bool help = false;
 };

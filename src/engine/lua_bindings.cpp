@@ -1,22 +1,22 @@
-// Lua bindings of the engine layer's application and clock (static members only), and scene nodes as
-// handles (name and active flag) so that pooled and loaded objects reach the scripts.
-#include "app/engine_bindings.h"
+// Lua bindings of the engine layer's application and clock (static members only), of text assets, and
+// scene nodes as handles (name and active flag) so that pooled and loaded objects reach the scripts.
+#include "engine/lua_bindings.h"
 
 #include <string>
 
 #include "engine/application.h"
+#include "engine/bundle_objects.h"
 #include "engine/node.h"
 #include "engine/time.h"
 #include "lua/class_binder.h"
 
-namespace app {
+namespace engine {
 
 void RegisterEngineBindings(lua::State& state) {
-    using engine::Application;
     lua::Class<Application>(state, "", "Application")
         .Static("Quit", [] { Application::Quit(0); })
         .Static("Quit", [](int exitCode) { Application::Quit(exitCode); })
-        .StaticProperty("platform", [] { return std::string(engine::PlatformName(Application::platform())); })
+        .StaticProperty("platform", [] { return std::string(PlatformName(Application::platform())); })
         .StaticProperty("isEditor", [] { return Application::isEditor(); })
         .StaticProperty("isPaused", [] { return Application::isPaused(); })
         .StaticProperty("dataPath", [] { return Application::dataPath(); })
@@ -33,7 +33,6 @@ void RegisterEngineBindings(lua::State& state) {
         .Property("activeInHierarchy", &engine::Node::activeInHierarchy)
         .Method("SetActive", &engine::Node::SetActive);
 
-    using engine::Time;
     lua::Class<Time>(state, "", "Time")
         .StaticProperty("time", [] { return Time::time(); })
         .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
@@ -42,6 +41,12 @@ void RegisterEngineBindings(lua::State& state) {
         .StaticProperty("frameCount", [] { return Time::frameCount(); })
         .StaticProperty(
             "timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::SetTimeScale(scale); });
+
+    // Text assets travel as engine objects: once unloaded, their properties read nil.
+    lua::Class<TextAsset>(state, "", "TextAsset")
+        .Property("name", [](const TextAsset& asset) { return asset.name(); })
+        .Property("text", [](const TextAsset& asset) { return asset.text(); })
+        .Property("bytes", [](const TextAsset& asset) { return asset.bytes(); });
 }
 
-}  // namespace app
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+// An HTTP server on 127.0.0.1, port 0, that records the Range header of every request by path, with a
+// large thread pool and listen backlog for tests that open many transfers at once. Routes go on `server`
+// (or through Serve) before Start.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+struct RecordingHttpServer {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> requests;  // path, Range header
+
+    RecordingHttpServer() {
+        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        server.set_keep_alive_max_count(1);
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(mutex);
+            requests.emplace_back(req.path, req.get_header_value("Range"));
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    void Start() {
+        // cpp-httplib listens with a backlog of 5; listening again raises it, so a burst of connects
+        // is not dropped and retried a second later.
+        int listener = -1;
+        server.set_socket_options([&listener](int sock) {
+            httplib::default_socket_options(sock);
+            listener = sock;
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        ::listen(listener, 64);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Serves fixed content (byte ranges answered by the server).
+    void Serve(const std::string& path, const std::string& body) {
+        server.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/octet-stream");
+        });
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    std::vector<std::string> RangesOf(const std::string& path) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& [p, range] : requests)
+            if (p == path) out.push_back(range);
+        return out;
+    }
+    ~RecordingHttpServer() {
+        server.stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+}  // namespace testing_support
