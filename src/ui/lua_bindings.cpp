@@ -11,12 +11,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
 #include "ui/button.h"
 #include "ui/controller.h"
+#include "ui/front_end.h"
 #include "ui/loader.h"
 #include "ui/package.h"
 #include "ui/progress_bar.h"
@@ -308,6 +310,21 @@ void BindValues(lua::State& state, const std::shared_ptr<Keeper>& keeper) {
         .Property("assetPath", readPackage([](const Package& p) { return p.assetPath(); }));
 }
 
+// UI.Screenshot(path) writes a picture of what the UI shows: true, or false and the error.
+// UI.HasPlayer() tells whether a player can press buttons (a window is open).
+void BindFrontEnd(lua::State& state) {
+    lua::Class<FrontEnd>(state, "UI", "FrontEnd")
+        .Static("Screenshot",
+                [](const std::string& path) -> std::tuple<bool, std::optional<std::string>> {
+                    std::string error;
+                    if (FrontEnd::TakeScreenshot(path, error)) return {true, std::nullopt};
+                    return {false, error};
+                })
+        .Static("HasPlayer", &FrontEnd::playerPresent);
+    state.DoString("UI.Screenshot = UI.FrontEnd.Screenshot; UI.HasPlayer = UI.FrontEnd.HasPlayer",
+                   "ui front end");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- [SECTION] registration
@@ -317,6 +334,7 @@ void RegisterUiBindings(lua::State& state) {
     BindObject(state);
     BindWindows(state, keeper);
     BindValues(state, keeper);
+    BindFrontEnd(state);
 }
 
 }  // namespace ui

@@ -1,0 +1,41 @@
+#pragma once
+// Engine textures (straight RGBA) as cairo surfaces (premultiplied ARGB), converted once and kept while
+// the texture lives with the same pixels. Tinted copies are kept beside them by colour.
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "engine/bundle_objects.h"
+#include "engine/math.h"
+
+namespace render {
+
+class TextureCache {
+  public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The surface of `texture` multiplied by `tint` (white: as it is); null when the texture has no
+    // pixels (unloaded, or an empty picture). The cache keeps the surface.
+    cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
+    // Forgets the surfaces of textures that are gone or whose pixels changed.
+    void Prune();
+    size_t size() const { return m_entries.size(); }
+
+  private:
+    using Key = std::tuple<const engine::Texture*, float, float, float>;
+    struct Entry {
+        std::weak_ptr<engine::Texture> texture;
+        const uint8_t* pixels = nullptr;
+        cairo_surface_t* surface = nullptr;
+    };
+    static bool Stale(const Entry& entry);
+
+    std::map<Key, Entry> m_entries;
+};
+
+}  // namespace render
