@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_options.h"
 #include "engine/application.h"
 
 namespace app {
@@ -17,6 +18,7 @@ struct RunOptions {
     double seconds = -1;
     bool quiet = false;
     bool hotReload = false;  // debug branches of the Lua host on, scripts reloaded as they change
+    ViewOptions view;        // screenshots and the window
 };
 
 struct ExecOptions {

@@ -318,6 +318,10 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0,
                      [notice] { PrintLoginTime(notice); }});
     engine.DontDestroyOnLoad(node);
+    if (!app::AttachViews(engine, options.view, error)) {
+        std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());
+        return kExitBadInput;
+    }
 
     const double seconds = RunFrames(engine, options.seconds);
     const std::string before = view->versionBefore();

@@ -11,9 +11,11 @@ namespace demo {
 struct DemoOptions {
     std::string dataDir;  // empty: the user's data folder for the demo
     engine::NetworkReachability network = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-    app::PromptAnswer answer = app::PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
-    double seconds = -1;                                // time limit; -1: none
+    app::PromptAnswer answer =
+        app::PromptAnswer::Ask;  // Ask: on a terminal the player answers, else it cancels
+    double seconds = -1;         // time limit; -1: none
     bool help = false;
+    app::ViewOptions view;  // screenshots and the window (where the player presses the login button)
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.
