@@ -5,6 +5,9 @@
 
 #include "engine/engine_log.h"
 #include "render/screen_painter.h"
+#include "ui/draw_list.h"
+#include "ui/image.h"
+#include "ui/loader.h"
 #include "ui/tree_dump.h"
 #include "ui/ui_root.h"
 #include "ui/window.h"
@@ -29,14 +32,33 @@ std::string ScreenshotRecorder::FileName(int number, const std::string& windowNa
     return prefix + name + ".png";
 }
 
+namespace {
+
+// The textures shown, in drawing order: a picture that arrives later (a web picture) is a change the
+// tree's dump does not show.
+std::vector<const void*> ShownTextures() {
+    std::vector<const void*> textures;
+    for (const ui::DrawEntry& entry : ui::BuildDrawList(ui::UIRoot::Instance()).entries) {
+        if (const auto* image = dynamic_cast<const ui::Image*>(entry.object))
+            textures.push_back(image->texture().get());
+        else if (const auto* loader = dynamic_cast<const ui::Loader*>(entry.object))
+            textures.push_back(loader->texture().get());
+    }
+    return textures;
+}
+
+}  // namespace
+
 void ScreenshotRecorder::LateUpdate() {
     if (m_folder.empty() || m_failed) return;
     ++m_frames;
     std::vector<std::string> tree = ui::DumpTree(ui::UIRoot::Instance());
-    const bool changed = tree != m_lastTree;
+    std::vector<const void*> textures = ShownTextures();
+    const bool changed = tree != m_lastTree || textures != m_lastTextures;
     const bool due = m_everyFrames > 0 && m_frames % m_everyFrames == 0;
     if (!changed && !due) return;
     m_lastTree = std::move(tree);
+    m_lastTextures = std::move(textures);
     const ui::Window* top = ui::UIRoot::Instance().GetTopWindow();
     const std::string file = FileName(m_count + 1, top ? top->name() : "");
     std::string error;

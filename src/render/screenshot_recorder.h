@@ -2,7 +2,7 @@
 // Writes what the screen shows into a folder as PNG files named "NNNN-<top window name>.png" (NNNN counts
 // from 0001): at the end of each frame in which the visible UI changed (at most one picture per frame),
 // and, when `everyFrames` is above 0, every that many frames as well. A change is a change of the
-// visible tree's dump (objects, geometry, texts, values, pages).
+// visible tree's dump (objects, geometry, texts, values, pages) or of the textures it shows.
 #include <string>
 #include <vector>
 
@@ -25,6 +25,7 @@ class ScreenshotRecorder : public engine::Component {
     int m_frames = 0;
     int m_count = 0;
     std::vector<std::string> m_lastTree;
+    std::vector<const void*> m_lastTextures;
     bool m_failed = false;
 };
 
