@@ -11,7 +11,8 @@ namespace demo {
 
 namespace {
 
-std::shared_ptr<ui::Graph> Shape(ui::Graph::Shape shape, float x, float y, float w, float h, engine::Color color) {
+std::shared_ptr<ui::Graph> Shape(ui::Graph::Shape shape, float x, float y, float w, float h,
+                                 engine::Color color) {
     auto graph = std::make_shared<ui::Graph>();
     graph->SetShape(shape);
     graph->SetPosition(x, y);
