@@ -144,33 +144,50 @@ class VirtualDisplay {
     std::string m_display;
 };
 
-TEST(DemoWindow, TheLoginButtonClickedInTheWindowStartsTheSession) {
-    VirtualDisplay x;
-    if (x.display().empty())
-        GTEST_SKIP() << "Xvfb cannot start here: the window test needs a virtual X server";
+// Whether a client can talk to the X server on `display` within a few seconds.
+bool Reachable(const std::string& display) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (testing_support::RunCommand("DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1")
+                .status == 0)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+TEST(DemoWindow, TheLoginButtonClickedInTheResizedWindowStartsTheSession) {
     if (testing_support::RunCommand("command -v xdotool >/dev/null").status != 0)
         GTEST_SKIP() << "xdotool is not installed: the window test cannot click";
+    VirtualDisplay x;
+    if (x.display().empty() || !Reachable(x.display()))
+        GTEST_SKIP() << "Xvfb cannot start here: the window test needs a virtual X server";
     testing_support::TempDir data;
     const std::string log = data / "demo.log";
     const std::string display = "DISPLAY=" + x.display();
-    const pid_t demo = Spawn(
-        {GAMEHOST_DEMO_EXE, "--data", data / "game", "--seconds", "90", "--window", "--size", "540x960"}, log,
-        {display, "SDL_VIDEODRIVER=x11"});
+    const pid_t demo = Spawn({GAMEHOST_DEMO_EXE, "--data", data / "game", "--seconds", "90", "--window",
+                              "--size", "540x960", "--screenshots", data / "shots"},
+                             log, {display, "SDL_VIDEODRIVER=x11"});
 
-    // The login window stands once the update window has gone; then the player clicks the button's
-    // centre (540, 1455 of 1080 x 1920, half that in the window) until the session starts.
+    // The login window stands once the update window has gone; the player makes the window smaller (the
+    // UI scales with it) and clicks the button's centre (540, 1455 of 1080 x 1920: a third of that in a
+    // 360 x 640 window) until the session starts.
+    const auto xdotool = [&](const std::string& command) {
+        return testing_support::RunCommand(display + " xdotool search --name '^gamehost$' " + command +
+                                           " >/dev/null 2>&1")
+                   .status == 0;
+    };
     const auto end = std::chrono::steady_clock::now() + 80s;
-    bool loginShown = false, sessionStarted = false;
+    bool loginShown = false, resized = false, sessionStarted = false;
     while (std::chrono::steady_clock::now() < end && !sessionStarted) {
         std::this_thread::sleep_for(200ms);
         const std::string output = ReadFile(log);
         if (output.find("login screen after") != std::string::npos) loginShown = true;
         if (output.find("connecting to the game server") != std::string::npos) sessionStarted = true;
-        if (loginShown && !sessionStarted)
-            testing_support::RunCommand(
-                display +
-                " xdotool search --name '^gamehost$' mousemove --window %1 270 727 click 1"
-                " >/dev/null 2>&1");
+        if (loginShown && !resized)
+            resized = xdotool("windowsize %1 360 640");
+        else if (resized && !sessionStarted)
+            xdotool("mousemove --window %1 180 485 click 1");
         int status = 0;
         if (waitpid(demo, &status, WNOHANG) == demo) break;
     }
@@ -178,6 +195,19 @@ TEST(DemoWindow, TheLoginButtonClickedInTheWindowStartsTheSession) {
     EXPECT_TRUE(sessionStarted) << ReadFile(log);
     EXPECT_EQ(WaitFor(demo, 60s), 0) << ReadFile(log);
     EXPECT_NE(ReadFile(log).find("session over"), std::string::npos);
+
+    // The pictures follow the window's size.
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(data.path() / "shots")) shots.push_back(entry.path());
+    ASSERT_FALSE(shots.empty());
+    std::sort(shots.begin(), shots.end());
+    engine::Image first, last;
+    std::string error;
+    ASSERT_TRUE(engine::DecodeImage(ReadFile(shots.front()), first, error)) << error;
+    ASSERT_TRUE(engine::DecodeImage(ReadFile(shots.back()), last, error)) << error;
+    EXPECT_EQ(first.width, 540);
+    EXPECT_EQ(last.width, 360);
+    EXPECT_EQ(last.height, 640);
 }
 
 TEST(DemoWindow, AWindowWithoutADisplayIsABadStart) {
