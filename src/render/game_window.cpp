@@ -48,6 +48,8 @@ bool GameWindow::Open(int width, int height, const std::string& title, std::stri
         return false;
     }
     m_sdl = std::move(sdl);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what an earlier window of the process left behind
     engine::Screen::SetResolution(width, height);
     ui::ContentScaler::ApplyIfScreenChanged();
     ui::FrontEnd::SetPlayerPresent(true);
@@ -85,6 +87,8 @@ void GameWindow::HandleEvents() {
                 engine::Application::Quit(0);
                 return;
             case SDL_WINDOWEVENT:
+                if (event.window.windowID != 0 && event.window.windowID != SDL_GetWindowID(m_sdl->window))
+                    break;
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     engine::Screen::SetResolution(event.window.data1, event.window.data2);
                     ui::ContentScaler::ApplyIfScreenChanged();
