@@ -160,7 +160,7 @@ const char* UsageText() {
             "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
             "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool "
             "frame\n") +
-        ViewUsageText() +
+        ViewUsageText(4) +
         "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
         "             run a Lua script in a host state with every binding and frames running headless\n"
         "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"

@@ -68,12 +68,12 @@ bool CheckViewOptions(const ViewOptions& o, std::string& error) {
     return true;
 }
 
-const char* ViewUsageText() {
-    return "    --screenshots DIR           write a PNG of the screen to DIR each time what it shows "
-           "changes\n"
-           "    --screenshot-every N        and every N frames\n"
-           "    --window [--size WxH]       show the game in a window (default 540x960) and take its "
-           "clicks\n";
+std::string ViewUsageText(int indent) {
+    const std::string pad(indent, ' ');
+    return pad +
+           "--screenshots DIR           write a PNG of the screen to DIR each time what it shows changes\n" +
+           pad + "--screenshot-every N        and every N frames\n" + pad +
+           "--window [--size WxH]       show the game in a window (default 540x960) and take its clicks\n";
 }
 
 bool AttachViews(engine::Engine& engine, const ViewOptions& o, std::string& error) {

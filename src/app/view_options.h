@@ -25,8 +25,8 @@ ViewOptionResult ParseViewOption(const std::vector<std::string>& args, size_t& i
                                  std::string& error);
 // Options that need another one: --screenshot-every needs --screenshots, --size needs --window.
 bool CheckViewOptions(const ViewOptions& options, std::string& error);
-// The lines of the usage text for these options.
-const char* ViewUsageText();
+// The lines of the usage text for these options, indented by `indent` spaces.
+std::string ViewUsageText(int indent);
 
 // Installs the screenshot taker of the scripts (UI.Screenshot) and adds the screenshot recorder and the
 // window to `engine` on nodes that survive scene changes. False with `error` when the window cannot open.

@@ -58,8 +58,8 @@ const char* DemoUsageText() {
             "                              before a download of 1 MiB or more\n"
             "  --yes | --no                answer that question (default: ask on a terminal, else no)\n"
             "  --seconds S                 give up after S seconds\n") +
-        app::ViewUsageText() +
-        "                                with --window the player presses the login button\n" +
+        app::ViewUsageText(2) +
+        "                              with --window the player presses the login button\n" +
         "  --help                      show this text\n"
         "\n"
         "exit status: 0 when the login screen showed, the game's exit status when it quit, 2 for a bad\n"
