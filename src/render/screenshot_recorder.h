@@ -15,7 +15,6 @@ class ScreenshotRecorder : public engine::Component {
     void Configure(std::string folder, int everyFrames);
     void LateUpdate() override;
 
-    int written() const { return m_count; }
     // The file name a picture gets: the number and the top window's name made safe for a file name.
     static std::string FileName(int number, const std::string& windowName);
 

@@ -24,7 +24,6 @@ class TextureCache {
     cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
     // Forgets the surfaces of textures that are gone or whose pixels changed.
     void Prune();
-    size_t size() const { return m_entries.size(); }
 
   private:
     using Key = std::tuple<const engine::Texture*, float, float, float>;

@@ -79,7 +79,7 @@ void UIPainter::Paint(const ui::UIObject& top, float scale, Frame& frame) {
         cairo_save(cr);
         ApplyClip(cr, entry.clip, scale);
         SetMatrix(cr, entry.transform, scale);
-        DrawEntry(cr, entry, scale);
+        DrawEntry(cr, entry);
         cairo_restore(cr);
     }
     cairo_destroy(cr);
@@ -96,7 +96,7 @@ void UIPainter::ApplyClip(cairo_t* cr, int index, float scale) {
     cairo_clip(cr);
 }
 
-void UIPainter::DrawEntry(cairo_t* cr, const ui::DrawEntry& entry, float) {
+void UIPainter::DrawEntry(cairo_t* cr, const ui::DrawEntry& entry) {
     const ui::UIObject& o = *entry.object;
     if (const auto* text = dynamic_cast<const ui::TextField*>(&o)) {
         ++m_stats.texts;

@@ -38,10 +38,8 @@ class UIPainter {
     // What the last Paint drew.
     const Stats& stats() const { return m_stats; }
 
-    TextPainter& text() { return m_text; }
-
   private:
-    void DrawEntry(cairo_t* cr, const ui::DrawEntry& entry, float scale);
+    void DrawEntry(cairo_t* cr, const ui::DrawEntry& entry);
     void ApplyClip(cairo_t* cr, int index, float scale);
     void DrawTexture(cairo_t* cr, const ui::UITexture* texture, const engine::Color& tint, float width,
                      float height, float alpha, const std::string& what);

@@ -47,7 +47,6 @@ class ExLoadCreateDownLoad : public engine::Component {
     // Stops the download: no listener is called, and the scene object goes.
     void StopDownLoadImage();
 
-    const std::string& url() const { return m_url; }
     void OnDestroy() override;
 
   private:
