@@ -34,7 +34,49 @@ cairo_surface_t* Convert(const engine::Texture& texture, const engine::Color& ti
 }  // namespace
 
 TextureCache::~TextureCache() {
+    for (auto& [key, entry] : m_scaled) cairo_surface_destroy(entry.surface);
     for (auto& [key, entry] : m_entries) cairo_surface_destroy(entry.surface);
+}
+
+cairo_surface_t* TextureCache::Scaled(cairo_surface_t* source, const engine::Rect& region, int width,
+                                      int height) {
+    constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
+    if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return nullptr;
+    const ScaledKey key{source, region.x, region.y, region.width, region.height, width, height};
+    if (auto it = m_scaled.find(key); it != m_scaled.end()) {
+        it->second.used = true;
+        return it->second.surface;
+    }
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return nullptr;
+    }
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(source, region.x, region.y, region.width, region.height);
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, width / region.width, height / region.height);
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(part);
+    cairo_surface_flush(scaled);
+    m_scaled.emplace(key, ScaledEntry{scaled, true});
+    return scaled;
+}
+
+void TextureCache::DropScaled(cairo_surface_t* source) {
+    for (auto it = m_scaled.begin(); it != m_scaled.end();) {
+        if (std::get<0>(it->first) == source) {
+            cairo_surface_destroy(it->second.surface);
+            it = m_scaled.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool TextureCache::Stale(const Entry& entry) {
@@ -50,6 +92,7 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
     const Key key{texture.get(), tint.r, tint.g, tint.b};
     auto it = m_entries.find(key);
     if (it != m_entries.end() && (Stale(it->second) || it->second.texture.lock() != texture)) {
+        DropScaled(it->second.surface);
         cairo_surface_destroy(it->second.surface);
         m_entries.erase(it);
         it = m_entries.end();
@@ -63,8 +106,18 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
 }
 
 void TextureCache::Prune() {
+    for (auto it = m_scaled.begin(); it != m_scaled.end();) {
+        if (!it->second.used) {
+            cairo_surface_destroy(it->second.surface);
+            it = m_scaled.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (Stale(it->second)) {
+            DropScaled(it->second.surface);
             cairo_surface_destroy(it->second.surface);
             it = m_entries.erase(it);
         } else {

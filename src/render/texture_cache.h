@@ -1,6 +1,7 @@
 #pragma once
 // Engine textures (straight RGBA) as cairo surfaces (premultiplied ARGB), converted once and kept while
-// the texture lives with the same pixels. Tinted copies are kept beside them by colour.
+// the texture lives with the same pixels. Tinted copies are kept beside them by colour, and scaled copies
+// of a region at a size in pixels, so a picture drawn at the same size frame after frame is scaled once.
 #include <cairo.h>
 
 #include <map>
@@ -22,7 +23,11 @@ class TextureCache {
     // The surface of `texture` multiplied by `tint` (white: as it is); null when the texture has no
     // pixels (unloaded, or an empty picture). The cache keeps the surface.
     cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
-    // Forgets the surfaces of textures that are gone or whose pixels changed.
+    // `region` of `source` (a surface Get returned) scaled to `width` x `height` pixels; null when that
+    // is too large to keep.
+    cairo_surface_t* Scaled(cairo_surface_t* source, const engine::Rect& region, int width, int height);
+    // Forgets the surfaces of textures that are gone or whose pixels changed, and the scaled copies not
+    // asked for since the last call.
     void Prune();
 
   private:
@@ -34,7 +39,15 @@ class TextureCache {
     };
     static bool Stale(const Entry& entry);
 
+    using ScaledKey = std::tuple<cairo_surface_t*, float, float, float, float, int, int>;
+    struct ScaledEntry {
+        cairo_surface_t* surface = nullptr;
+        bool used = true;
+    };
+    void DropScaled(cairo_surface_t* source);
+
     std::map<Key, Entry> m_entries;
+    std::map<ScaledKey, ScaledEntry> m_scaled;
 };
 
 }  // namespace render

@@ -133,6 +133,7 @@ void UIPainter::DrawTexture(cairo_t* cr, const ui::UITexture* texture, const eng
     }
     ++m_stats.pictures;
     if (width <= 0 || height <= 0) return;
+    if (DrawScaled(cr, surface, region, width, height, alpha * tint.a)) return;
     // The region as a surface of its own, so scaling pads with its edge pixels instead of its neighbours
     // in the atlas.
     cairo_surface_t* part =
@@ -146,6 +147,27 @@ void UIPainter::DrawTexture(cairo_t* cr, const ui::UITexture* texture, const eng
     cairo_clip(cr);
     cairo_paint_with_alpha(cr, alpha * tint.a);
     cairo_surface_destroy(part);
+}
+
+// Without rotation or flip, the picture lands on whole pixels: a copy scaled to that size once is
+// blitted, instead of scaling the region on every frame.
+bool UIPainter::DrawScaled(cairo_t* cr, cairo_surface_t* surface, const engine::Rect& region, float width,
+                           float height, float alpha) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    const double left = std::round(m.x0), top = std::round(m.y0);
+    const int w = static_cast<int>(std::round(m.x0 + width * m.xx) - left);
+    const int h = static_cast<int>(std::round(m.y0 + height * m.yy) - top);
+    if (w <= 0 || h <= 0) return true;
+    cairo_surface_t* scaled = m_textures.Scaled(surface, region, w, h);
+    if (!scaled) return false;
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, scaled, left, top);
+    cairo_rectangle(cr, left, top, w, h);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    return true;
 }
 
 void UIPainter::DrawPlaceholder(cairo_t* cr, float width, float height, const std::string& what) {

@@ -43,6 +43,8 @@ class UIPainter {
     void ApplyClip(cairo_t* cr, int index, float scale);
     void DrawTexture(cairo_t* cr, const ui::UITexture* texture, const engine::Color& tint, float width,
                      float height, float alpha, const std::string& what);
+    bool DrawScaled(cairo_t* cr, cairo_surface_t* surface, const engine::Rect& region, float width,
+                    float height, float alpha);
     void DrawPlaceholder(cairo_t* cr, float width, float height, const std::string& what);
 
     ui::DrawList m_list;

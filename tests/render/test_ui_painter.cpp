@@ -242,3 +242,29 @@ TEST_F(UIPainterTest, PicturesShowTheirTextureAndBrokenOnesAPlaceholder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UIPainterTest, ScaledPicturesFollowTheirSizeAndTurn) {
+    auto top = Top(200, 100);
+    engine::Image redBlue{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+    auto image = std::make_shared<ui::Image>();
+    image->SetSize(100, 50);
+    image->SetTexture(std::make_shared<ui::UITexture>(std::make_shared<engine::Texture>("rb", redBlue)));
+    top->AddChild(image);
+    for (int frame = 0; frame < 2; ++frame) {  // the second frame draws the kept scaled copy
+        const render::Frame f = painter.Paint(*top, 1, 200, 100);
+        EXPECT_GT(f.At(10, 25).r, 250);
+        EXPECT_GT(f.At(90, 25).b, 250);
+        EXPECT_EQ(LitPixels(f).count, 100 * 50);
+    }
+    image->SetSize(200, 100);
+    EXPECT_EQ(LitPixels(painter.Paint(*top, 1, 200, 100)).count, 200 * 100);
+    image->SetPivot(0.5f, 0.5f);
+    image->SetRotation(180);  // turned: blue on the left
+    const render::Frame turned = painter.Paint(*top, 1, 200, 100);
+    EXPECT_GT(turned.At(10, 50).b, 250);
+    EXPECT_GT(turned.At(190, 50).r, 250);
+}
+
+}  // namespace
