@@ -26,3 +26,9 @@ endif()
 if(GAMEHOST_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Drawing, text and the window of the drawing layer.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

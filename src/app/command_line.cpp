@@ -25,6 +25,9 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
+        const ViewOptionResult view = ParseViewOption(args, i, o.view, error);
+        if (view == ViewOptionResult::Bad) return std::nullopt;
+        if (view == ViewOptionResult::Taken) continue;
         if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--hot-reload") {
@@ -77,6 +80,7 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
         error = "--frames and --seconds exclude each other";
         return std::nullopt;
     }
+    if (!CheckViewOptions(o.view, error)) return std::nullopt;
     return cl;
 }
 
@@ -144,29 +148,35 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 }
 
 const char* UsageText() {
-    return "usage: gamehost COMMAND [OPTIONS]\n"
-           "\n"
-           "commands:\n"
-           "  run APP    run the application package APP (a folder or a zip file) headless\n"
-           "    --data DIR                  writable data folder (default: ~/.local/share/gamehost/PRODUCT)\n"
-           "    --platform NAME             android (default), ios, windows, webgl, editor\n"
-           "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
-           "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game "
-           "quits)\n"
-           "    --quiet                     do not echo the engine log to stderr\n"
-           "    --audio-out FILE.wav        write the sound into FILE.wav, in step with the game's clock,\n"
-           "                                instead of playing it on the output device\n"
-           "    --mute                      play no sound (a WAV file of --audio-out stays silent)\n"
-           "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
-           "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool frame\n"
-           "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
-           "             run a Lua script in a host state with every binding and frames running headless\n"
-           "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
-           "  --help     show this text\n"
-           "\n"
-           "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
-           "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
-           "unreadable script, 124 when the time limit passed\n";
+    static const std::string text =
+        std::string(
+            "usage: gamehost COMMAND [OPTIONS]\n"
+            "\n"
+            "commands:\n"
+            "  run APP    run the application package APP (a folder or a zip file) headless\n"
+            "    --data DIR                  writable data folder (default: "
+            "~/.local/share/gamehost/PRODUCT)\n"
+            "    --platform NAME             android (default), ios, windows, webgl, editor\n"
+            "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
+            "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game "
+            "quits)\n"
+            "    --quiet                     do not echo the engine log to stderr\n"
+            "    --audio-out FILE.wav        write the sound into FILE.wav, in step with the game's clock,\n"
+            "                                instead of playing it on the output device\n"
+            "    --mute                      play no sound (a WAV file of --audio-out stays silent)\n"
+            "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
+            "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool "
+            "frame\n") +
+        ViewUsageText(4) +
+        "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
+        "             run a Lua script in a host state with every binding and frames running headless\n"
+        "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
+        "  --help     show this text\n"
+        "\n"
+        "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
+        "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
+        "unreadable script, 124 when the time limit passed\n";
+    return text.c_str();
 }
 
 }  // namespace app

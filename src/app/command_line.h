@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view_options.h"
 #include "engine/application.h"
 
 namespace app {
@@ -19,6 +20,7 @@ struct RunOptions {
     bool hotReload = false;  // debug branches of the Lua host on, scripts reloaded as they change
     std::string audioOut;    // the mix into this WAV file instead of the device
     bool mute = false;
+    ViewOptions view;        // screenshots and the window
 };
 
 struct ExecOptions {

@@ -16,6 +16,7 @@
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
 #include "luahost/lua_manager.h"
+#include "render/screen_painter.h"
 
 namespace app {
 namespace {
@@ -101,6 +102,7 @@ int ExecScript(const ExecOptions& options) {
     }
     engine::EngineLog::SetDefaultOutput(false);
     InstallLuaBindings();
+    render::ScreenPainter::Install();  // UI.Screenshot
     return Run(options, *source);
 }
 

@@ -86,6 +86,11 @@ int RunGame(const RunOptions& options) {
                 command->AddComponent<HotReloadCommand>();
                 engine.DontDestroyOnLoad(command);
             }
+            if (!AttachViews(engine, options.view, error)) {
+                std::fprintf(stderr, "gamehost: %s\n", error.c_str());
+                if (echo) engine::EngineLog::RemoveListener(echo);
+                return kExitBadInput;
+            }
             std::signal(SIGINT, OnQuitSignal);
             std::signal(SIGTERM, OnQuitSignal);
             engine.Run({options.frames, options.seconds, &g_quitSignal});

@@ -18,8 +18,10 @@
 #include "resources/game_object_pool.h"
 #include "resources/object_pool_manager.h"
 #include "resources/pool_info.h"
+#include "resources/fgui_texture_manager.h"
 #include "resources/resource_mgr_ex.h"
 #include "resources/ui_package_manager.h"
+#include "ui/lua_bindings.h"
 
 namespace ResManager {
 namespace {
@@ -240,12 +242,37 @@ void BindObjectPoolManager(lua::State& state) {
         .Method("OnDestroyPoolEvent", &M::OnDestroyPoolEvent);
 }
 
+std::optional<ui::TextureRef> RefOf(const std::shared_ptr<ui::UITexture>& texture) {
+    if (!texture) return std::nullopt;
+    return ui::TextureRef{texture};
+}
+
+// ResManager.FguiTextureManager.Instance: GetNTexture(path, finishAction, isAsyn) calls finishAction with
+// the texture or nil; GetNativeFile(path) returns it or nil.
+void BindTextureManager(lua::State& state) {
+    lua::Class<FguiTextureManager>(state, "ResManager", "FguiTextureManager")
+        .StaticProperty("Instance", [] { return &FguiTextureManager::Instance(); })
+        .Method("GetNTexture",
+                [](FguiTextureManager& m, const std::string& path, lua::Function finishAction, bool isAsyn) {
+                    m.GetNTexture(
+                        path,
+                        [finishAction](std::shared_ptr<ui::UITexture> texture) {
+                            if (finishAction.valid()) finishAction.Call(RefOf(texture));
+                        },
+                        isAsyn);
+                })
+        .Method("GetNativeFile",
+                [](FguiTextureManager& m, const std::string& path) { return RefOf(m.GetNativeFile(path)); })
+        .Method("RemoveUnusedTexture", &FguiTextureManager::RemoveUnusedTexture);
+}
+
 }  // namespace
 
 void RegisterResourceBindings(lua::State& state) {
     BindUiPackageManager(state);
     BindGameObjectPool(state);
     BindObjectPoolManager(state);
+    BindTextureManager(state);
     const AssetFunctions f = LoadAssetFunctions(state);
     lua::Class<ResourceMgrEx>(state, "ResManager", "ResourceMgrEx")
         .Base<engine::Component>()

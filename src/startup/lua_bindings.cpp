@@ -17,13 +17,16 @@
 #include "framework/app_facade.h"
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
+#include "resources/fgui_texture_manager.h"
 #include "resources/object_pool_manager.h"
 #include "sdk/alarm_clock_manager.h"
 #include "sound/sound_manager.h"
+#include "startup/ex_loader.h"
 #include "startup/game_manager.h"
 #include "startup/level_manager.h"
 #include "startup/strata_info.h"
 #include "startup/url_manager.h"
+#include "ui/lua_bindings.h"
 
 namespace host {
 namespace {
@@ -44,17 +47,16 @@ struct LuaDelegate {
 };
 
 // A read-write delegate field: a Lua function or nil in, the installed Lua function (or nil) out.
-template <class Signature>
-void DelegateField(lua::Class<GameManager>& cls, const char* name,
-                   std::function<Signature> GameManager::*field) {
+template <class Signature, class C>
+void DelegateField(lua::Class<C>& cls, const char* name, std::function<Signature> C::*field) {
     using Installed = LuaDelegate<Signature>;
     cls.Property(
         name,
-        [field](GameManager& self) {
+        [field](C& self) {
             const Installed* installed = (self.*field).template target<Installed>();
             return installed ? installed->function : lua::Function();
         },
-        [field](GameManager& self, lua::Function function) {
+        [field](C& self, lua::Function function) {
             if (!function) {
                 self.*field = nullptr;
                 return;
@@ -62,6 +64,49 @@ void DelegateField(lua::Class<GameManager>& cls, const char* name,
             auto delegate = lua::MakeDelegate<Signature>(function);
             self.*field = Installed{std::move(function), std::move(delegate)};
         });
+}
+
+// The remote image loader: every loader of the toolkit is one, so scripts set these fields on the loaders
+// they get. GetNativeFile gives the UI texture manager's texture of a local file (nil when unreadable).
+void BindExLoader(lua::State& state) {
+    lua::Class<ExLoader> loader(state, "", "ExLoader");
+    loader.Base<ui::Loader>()
+        .StaticProperty("URL_PREFIX", [] { return ExLoader::URL_PREFIX; })
+        .StaticProperty("I18N_PREFIX", [] { return ExLoader::I18N_PREFIX; })
+        .StaticProperty("URL_HTTPS", [] { return ExLoader::URL_HTTPS; })
+        .StaticProperty("URL_HTTP", [] { return ExLoader::URL_HTTP; })
+        .StaticProperty("File_PREFIX", [] { return ExLoader::File_PREFIX; })
+        .Static("GetNativeFile",
+                [](const std::string& path) -> std::optional<ui::TextureRef> {
+                    auto texture = ResManager::FguiTextureManager::Instance().GetNativeFile(path);
+                    if (!texture) return std::nullopt;
+                    return ui::TextureRef{texture};
+                })
+        .Field("URL_ROOT", &ExLoader::URL_ROOT)
+        .Field("isAsyn", &ExLoader::isAsyn)
+        .Property("mExLoadCreateDownLoad", [](ExLoader& l) { return l.mExLoadCreateDownLoad.Get(); })
+        .Method("StopDownImage", &ExLoader::StopDownImage);
+    DelegateField(loader, "StarDownFunc", &ExLoader::StarDownFunc);
+    DelegateField(loader, "DownFunc", &ExLoader::DownFunc);
+    DelegateField(loader, "EndDownFunc", &ExLoader::EndDownFunc);
+    DelegateField(loader, "ErrorDownFunc", &ExLoader::ErrorDownFunc);
+
+    // A download started by a script: `action` runs once the picture is in the web picture cache.
+    lua::Class<ExLoadCreateDownLoad>(state, "", "ExLoadCreateDownLoad")
+        .Base<engine::Component>()
+        .Method("DownLoadImage",
+                [](ExLoadCreateDownLoad& d, const std::string& url, std::function<void(int)> doneCall,
+                   std::function<void()> endDoneCall, std::function<void()> errorCall,
+                   std::function<void()> action) {
+                    const auto path = ExLoader::CachePath(url);
+                    if (!path) throw std::runtime_error("no host in the web address " + url);
+                    d.DownLoadImage(url, *path,
+                                    {std::move(doneCall), std::move(endDoneCall), std::move(errorCall),
+                                     [action](std::shared_ptr<engine::Texture>) {
+                                         if (action) action();
+                                     }});
+                })
+        .Method("StopDownLoadImage", &ExLoadCreateDownLoad::StopDownLoadImage);
 }
 
 // --------------------------------------------------------------------------------------- [SECTION] constants
@@ -123,6 +168,8 @@ void BindManagers(lua::State& state) {
         .Method("GetIsShowUpdateView",
                 [](UrlManager& self, const std::string& key) { return self.GetIsShowUpdateView(key); })
         .Method("GetIsShowUpdateView", [](UrlManager& self) { return self.GetIsShowUpdateView(); });
+
+    BindExLoader(state);
 
     lua::Class<StrataInfo>(state, "", "StrataInfo")
         .Static("GetVersion", &StrataInfo::GetVersion)

@@ -1,5 +1,7 @@
 #include "ui/image.h"
 
+#include <algorithm>
+
 #include "ui/tree_dump.h"
 
 namespace ui {
@@ -13,6 +15,10 @@ void Image::SetTexture(std::shared_ptr<UITexture> texture) {
     if (texture) texture->AddRef();
     if (m_texture) m_texture->Release();
     m_texture = std::move(texture);
+}
+
+void Image::SetFillAmount(float amount) {
+    m_fillAmount = std::clamp(amount, 0.0f, 1.0f);
 }
 
 std::string Image::Describe() const {

@@ -12,6 +12,9 @@ namespace ui {
 
 class Image : public UIObject {
   public:
+    // How much of the picture shows: all of it, or the share `fillAmount` (0..1) from the left or the top.
+    enum class FillMethod { None, Horizontal, Vertical };
+
     ~Image() override;
     const char* typeName() const override { return "Image"; }
     std::string Describe() const override;
@@ -23,6 +26,10 @@ class Image : public UIObject {
     void SetSource(std::string source) { m_source = std::move(source); }
     const engine::Color& color() const { return m_color; }
     void SetColor(engine::Color color) { m_color = color; }
+    FillMethod fillMethod() const { return m_fillMethod; }
+    void SetFillMethod(FillMethod method) { m_fillMethod = method; }
+    float fillAmount() const { return m_fillAmount; }
+    void SetFillAmount(float amount);
 
   protected:
     void OnDispose() override { SetTexture(nullptr); }
@@ -31,6 +38,8 @@ class Image : public UIObject {
     std::shared_ptr<UITexture> m_texture;
     std::string m_source;
     engine::Color m_color{1, 1, 1, 1};
+    FillMethod m_fillMethod = FillMethod::None;
+    float m_fillAmount = 1;
 };
 
 }  // namespace ui

@@ -11,18 +11,21 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lua/class_binder.h"
 #include "lua/delegate.h"
 #include "ui/button.h"
 #include "ui/controller.h"
+#include "ui/front_end.h"
 #include "ui/loader.h"
 #include "ui/package.h"
 #include "ui/progress_bar.h"
 #include "ui/text_field.h"
 #include "ui/transition.h"
 #include "ui/ui_root.h"
+#include "ui/ui_texture.h"
 #include "ui/window.h"
 
 // ------------------------------------------------------------------------------- [SECTION] pushing objects
@@ -308,6 +311,43 @@ void BindValues(lua::State& state, const std::shared_ptr<Keeper>& keeper) {
         .Property("assetPath", readPackage([](const Package& p) { return p.assetPath(); }));
 }
 
+void BindTexture(lua::State& state) {
+    auto read = [](auto f) {
+        return [f](const TextureRef& ref) -> std::optional<std::invoke_result_t<decltype(f), UITexture&>> {
+            auto texture = ref.texture.lock();
+            if (!texture) return std::nullopt;
+            return f(*texture);
+        };
+    };
+    auto require = [](const TextureRef& ref) {
+        auto texture = ref.texture.lock();
+        if (!texture) throw std::runtime_error("the texture is gone");
+        return texture;
+    };
+    lua::Class<TextureRef>(state, "UI", "NTexture")
+        .Property("width", read([](UITexture& t) { return t.width(); }))
+        .Property("height", read([](UITexture& t) { return t.height(); }))
+        .Property("refCount", read([](UITexture& t) { return t.refCount(); }))
+        .Property("disposed", read([](UITexture& t) { return t.disposed(); }))
+        .Method("AddRef", [require](const TextureRef& ref) { require(ref)->AddRef(); })
+        .Method("Release", [require](const TextureRef& ref) { require(ref)->Release(); });
+}
+
+// UI.Screenshot(path) writes a picture of what the UI shows: true, or false and the error.
+// UI.HasPlayer() tells whether a player can press buttons (a window is open).
+void BindFrontEnd(lua::State& state) {
+    lua::Class<FrontEnd>(state, "UI", "FrontEnd")
+        .Static("Screenshot",
+                [](const std::string& path) -> std::tuple<bool, std::optional<std::string>> {
+                    std::string error;
+                    if (FrontEnd::TakeScreenshot(path, error)) return {true, std::nullopt};
+                    return {false, error};
+                })
+        .Static("HasPlayer", &FrontEnd::playerPresent);
+    state.DoString("UI.Screenshot = UI.FrontEnd.Screenshot; UI.HasPlayer = UI.FrontEnd.HasPlayer",
+                   "ui front end");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- [SECTION] registration
@@ -317,6 +357,8 @@ void RegisterUiBindings(lua::State& state) {
     BindObject(state);
     BindWindows(state, keeper);
     BindValues(state, keeper);
+    BindTexture(state);
+    BindFrontEnd(state);
 }
 
 }  // namespace ui

@@ -106,10 +106,17 @@ void ApplyTypeFields(UIObject& o, const Package& package, const ObjectDescriptio
         text->SetFont(d.font);
         if (d.fontSize > 0) text->SetFontSize(d.fontSize);
         if (d.color) text->SetColor(*d.color);
+        text->SetAlign(static_cast<TextField::Align>(d.align));
+        text->SetVerticalAlign(static_cast<TextField::VerticalAlign>(d.verticalAlign));
+        text->SetSingleLine(d.singleLine);
     } else if (auto* image = dynamic_cast<Image*>(&o)) {
         ApplyPicture(*image, package, d);
+        image->SetFillMethod(static_cast<Image::FillMethod>(d.fillMethod));
     } else if (auto* graph = dynamic_cast<Graph*>(&o)) {
         if (d.color) graph->SetColor(*d.color);
+        graph->SetShape(static_cast<Graph::Shape>(d.shape));
+        graph->SetLineSize(d.lineSize);
+        if (d.lineColor) graph->SetLineColor(*d.lineColor);
     } else if (auto* loader = dynamic_cast<Loader*>(&o)) {
         loader->SetUrl(d.url);
     }
@@ -127,7 +134,10 @@ std::shared_ptr<UIObject> BuildObject(const Package& package, const ObjectDescri
         BuildContent(*component, package, d, stack);
     }
     ApplyCommon(*object, d);
-    if (hasContent) ApplyComponentFields(*object, d, source);
+    if (hasContent) {
+        component->SetClipsChildren(d.overflowHidden || (source && source->overflowHidden));
+        ApplyComponentFields(*object, d, source);
+    }
     ApplyTypeFields(*object, package, d);
     return object;
 }

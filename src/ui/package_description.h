@@ -37,6 +37,14 @@ struct ObjectDescription {
     std::string text, font;              // text
     int fontSize = 0;                    // 0: the text field's default
     std::optional<engine::Color> color;  // text, image, graph
+    // Layout and look, as indexes of the reader's word lists (docs/ui-package-format.md).
+    int align = 0, verticalAlign = 0;        // text: left/center/right, top/middle/bottom
+    bool singleLine = false;                 // text
+    int fillMethod = 0;                      // image: none/horizontal/vertical
+    int shape = 0;                           // graph: rect/ellipse/line
+    float lineSize = 0;                      // graph
+    std::optional<engine::Color> lineColor;  // graph
+    bool overflowHidden = false;             // component, button, progressBar: children cut to the rectangle
     // Given values only, so a child can keep what the component of its `src` says.
     std::optional<std::string> title;       // button
     std::optional<double> min, max, value;  // progressBar

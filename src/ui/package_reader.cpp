@@ -105,11 +105,24 @@ std::optional<engine::Vector2> Vec2(const Json& object, const char* key, const s
     return engine::Vector2{v[0], v[1]};
 }
 
-std::optional<engine::Color> ColorOf(const Json& object, const std::string& path) {
-    const Json* value = Find(object, "color");
+std::optional<engine::Color> ColorOf(const Json& object, const std::string& path, const char* key = "color") {
+    const Json* value = Find(object, key);
     if (!value) return std::nullopt;
-    auto v = Numbers(*value, Join(path, "color"), 3, 4, "[r, g, b] or [r, g, b, a]");
+    auto v = Numbers(*value, Join(path, key), 3, 4, "[r, g, b] or [r, g, b, a]");
     return engine::Color{v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0f};
+}
+
+// The index of the word at `key` in `words`; 0 (the first word) when the key is absent.
+int Choice(const Json& object, const char* key, const std::string& path,
+           std::initializer_list<const char*> words) {
+    const std::string word = String(object, key, path, false);
+    if (word.empty()) return 0;
+    int index = 0;
+    for (const char* w : words) {
+        if (word == w) return index;
+        ++index;
+    }
+    throw Fault{Join(path, key), "unknown value \"" + word + "\""};
 }
 
 bool IsPlainFileName(const std::string& file) {
@@ -175,6 +188,15 @@ void ReadTypeFields(const Json& value, const std::string& path, ObjectDescriptio
         d.text = String(value, "text", path, false);
         d.font = String(value, "font", path, false);
         d.fontSize = Integer(value, "fontSize", path, 0);
+        d.align = Choice(value, "align", path, {"left", "center", "right"});
+        d.verticalAlign = Choice(value, "verticalAlign", path, {"top", "middle", "bottom"});
+        d.singleLine = Boolean(value, "singleLine", path, false);
+    } else if (d.type == "image") {
+        d.fillMethod = Choice(value, "fillMethod", path, {"none", "horizontal", "vertical"});
+    } else if (d.type == "graph") {
+        d.shape = Choice(value, "shape", path, {"rect", "ellipse", "line"});
+        d.lineSize = static_cast<float>(Number(value, "lineSize", path, 0));
+        d.lineColor = ColorOf(value, path, "lineColor");
     } else if (d.type == "button") {
         if (Find(value, "title")) d.title = String(value, "title", path, false);
     } else if (d.type == "progressBar") {
@@ -185,6 +207,8 @@ void ReadTypeFields(const Json& value, const std::string& path, ObjectDescriptio
         d.url = String(value, "url", path, false);
     }
     if (d.type == "image" || kComponentTypes.contains(d.type)) d.src = String(value, "src", path, false);
+    if (kComponentTypes.contains(d.type))
+        d.overflowHidden = Choice(value, "overflow", path, {"visible", "hidden"}) == 1;
 }
 
 ObjectDescription ReadObject(const Json& value, const std::string& path, bool topLevel, int depth) {

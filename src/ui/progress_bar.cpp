@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ui/image.h"
+
 namespace ui {
 
 void ProgressBar::SetMin(double min) {
@@ -26,6 +28,10 @@ double ProgressBar::percent() const {
 void ProgressBar::UpdateBar() {
     UIObject* bar = GetChild("bar");
     if (!bar) return;
+    if (auto* image = dynamic_cast<Image*>(bar); image && image->fillMethod() != Image::FillMethod::None) {
+        image->SetFillAmount(static_cast<float>(percent()));
+        return;
+    }
     if (m_barWidth < 0) m_barWidth = bar->width();
     bar->SetSize(static_cast<float>(m_barWidth * percent()), bar->height());
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A progress bar: a component with a minimum, a maximum and a value. Its "bar" child, when it has one,
+// shows the filled part: an image with a fill method gets the share as its fill amount, any other child
 // is stretched to the filled part of its design width.
 #include <string>
 

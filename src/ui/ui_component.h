@@ -45,6 +45,10 @@ class UIComponent : public UIObject {
     Controller* GetController(std::string_view name) const;
     const std::vector<std::unique_ptr<Controller>>& controllers() const { return m_controllers; }
 
+    // Children are cut to this component's rectangle (an "overflow: hidden" component, or a mask).
+    bool clipsChildren() const { return m_clipsChildren; }
+    void SetClipsChildren(bool clips) { m_clipsChildren = clips; }
+
     Transition* AddTransition(std::string name, double duration);
     Transition* GetTransition(std::string_view name) const;
     const std::vector<std::unique_ptr<Transition>>& transitions() const { return m_transitions; }
@@ -61,6 +65,7 @@ class UIComponent : public UIObject {
     std::vector<std::shared_ptr<UIObject>> m_children;
     std::vector<std::unique_ptr<Controller>> m_controllers;
     std::vector<std::unique_ptr<Transition>> m_transitions;
+    bool m_clipsChildren = false;
 };
 
 }  // namespace ui

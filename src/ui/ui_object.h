@@ -68,6 +68,11 @@ class UIObject : public engine::Object, public std::enable_shared_from_this<UIOb
     int sortingOrder() const { return m_sortingOrder; }
     void SetSortingOrder(int order);
 
+    // Whether a click or touch can land on this object (default true). An untouchable object lets the
+    // pointer through to what lies below it; its children are still touchable.
+    bool touchable() const { return m_touchable; }
+    void SetTouchable(bool touchable) { m_touchable = touchable; }
+
     UIComponent* parent() const { return m_parent; }
     bool onStage() const;
     void RemoveFromParent();
@@ -99,6 +104,7 @@ class UIObject : public engine::Object, public std::enable_shared_from_this<UIOb
     std::string m_displayController;
     std::vector<int> m_displayPages;
     int m_sortingOrder = 0;
+    bool m_touchable = true;
     UIComponent* m_parent = nullptr;
 };
 

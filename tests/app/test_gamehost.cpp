@@ -38,6 +38,28 @@ TEST(Gamehost, RunsThePackageForTheFramesAsked) {
         RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet").output, "");
 }
 
+TEST(Gamehost, ScreenshotsOfTheRunAndOfAScript) {
+    TempDir dir;
+    WritePackage(dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "Main"}]}]})");
+    Result r =
+        RunGamehost("run " + dir.str() + "/app --data " + dir.str() +
+                    "/data --frames 4 --quiet --screenshots " + dir.str() + "/shots --screenshot-every 2");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The first frame shows the (empty) root; frames 2 and 4 come from --screenshot-every.
+    for (const char* name : {"0001-none.png", "0002-none.png", "0003-none.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "shots" / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "shots/0004-none.png"));
+
+    dir.Write("shot.lua",
+              "local ok, err = UI.Screenshot(arg[1])\n"
+              "print(tostring(ok) .. ' ' .. tostring(err) .. ' ' .. tostring(UI.HasPlayer()))\n"
+              "Application.Quit(ok and 0 or 3)\n");
+    r = RunGamehost("exec " + dir.str() + "/shot.lua " + dir.str() + "/script/picture.png");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("true nil false"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "script/picture.png"));
+}
+
 TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
     TempDir dir;
     WritePackage(dir, R"({"nodes": [{"name": "GameManager", "components": [{"type": "Main"}]}, ]})");
@@ -54,6 +76,10 @@ TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
         {"run " + dir.str() + "/app --audio-out", "option --audio-out needs a value"},
         {"run " + dir.str() + "/app --data " + dir.str() + "/d --audio-out " + dir.str() + "/none/x.wav",
          "cannot open the sound output " + dir.str() + "/none/x.wav"},
+        {"run " + dir.str() + "/app --screenshot-every 5", "--screenshot-every needs --screenshots DIR"},
+        {"run " + dir.str() + "/app --screenshots d --screenshot-every 0", "number of frames above 0"},
+        {"run " + dir.str() + "/app --window --size 10x10", "--size takes WIDTHxHEIGHT"},
+        {"run " + dir.str() + "/app --size 600x800", "--size needs --window"},
     };
     for (const auto& c : cases) {
         const Result r = RunGamehost(c.args);

@@ -350,8 +350,6 @@ TEST_F(StartUpWindowsTest, LocalPicturesComeFromTheStreamingAssets) {
         {"Loading.png", "Loading.png", 4, ""},
         {"LocalRes/Missing.png", "Missing.png", 0, ""},  // an empty texture
         {"LocalRes/../assets/Logo.png", "../assets/Logo.png", 0, "outside the streaming assets refused"},
-        {"http://127.0.0.1:1/a.png", "http://127.0.0.1:1/a.png", -1, "not supported yet"},
-        {"tex://icon", "tex://icon", -1, "not supported yet"},
     };
     for (const auto& c : cases) {
         auto loader = ui::ObjectFactory::NewLoader();

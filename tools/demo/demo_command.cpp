@@ -26,6 +26,7 @@
 #include "assets/utility.h"
 #include "build_rules.h"
 #include "content_build.h"
+#include "demo_banner.h"
 #include "devserver/dev_server.h"
 #include "engine/app_package.h"
 #include "engine/engine.h"
@@ -105,8 +106,10 @@ class FetchCounter {
     FetchCounter(fs::path root, std::string manifest)
         : m_root(std::move(root)), m_manifest(std::move(manifest)) {}
 
-    // Bundles and the bundle pack; the version file and the manifest copies are bookkeeping.
+    // Bundles and the bundle pack; the version file and the manifest copies are bookkeeping, and the
+    // web service's pictures are not content.
     bool IsContent(const std::string& path) const {
+        if (path.starts_with("/web/")) return false;
         const std::string name = path.substr(path.find_last_of('/') + 1);
         return !name.ends_with(".version") && name != m_manifest && !name.starts_with(m_manifest + "_");
     }
@@ -232,7 +235,8 @@ bool Prepare(const DemoPaths& paths, std::string& error) {
         return false;
     }
     return PackContent(paths.content / "v1", paths.data / "pack" / "v1", error) &&
-           PackContent(paths.content / "v2", paths.data / "pack" / "v2", error);
+           PackContent(paths.content / "v2", paths.data / "pack" / "v2", error) &&
+           WriteBanner(paths.serverRoot() / kBannerPath, error);
 }
 
 // When the login screen opened, counted from the program's start, split into the fixed wait of the
@@ -348,6 +352,10 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0,
                      [notice] { PrintLoginTime(notice); }});
     engine.DontDestroyOnLoad(node);
+    if (!app::AttachViews(engine, options.view, error)) {
+        std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());
+        return kExitBadInput;
+    }
 
     const double seconds = RunFrames(engine, options.seconds);
     const std::string before = view->versionBefore();

@@ -17,6 +17,7 @@ struct DemoOptions {
     std::string audioOut;        // the sound into this WAV file, not the device
     bool mute = false;
     bool help = false;
+    app::ViewOptions view;  // screenshots and the window (where the player presses the login button)
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.

@@ -1,0 +1,95 @@
+#include "app/view_options.h"
+
+#include <charconv>
+
+#include "engine/engine.h"
+#include "render/game_window.h"
+#include "render/screen_painter.h"
+#include "render/screenshot_recorder.h"
+
+namespace app {
+
+namespace {
+
+bool ParsePositive(const std::string& text, int& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out > 0;
+}
+
+// "WxH" with sides from 16 to 8192 pixels.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    if (!ParsePositive(text.substr(0, x), width) || !ParsePositive(text.substr(x + 1), height)) return false;
+    return width >= 16 && height >= 16 && width <= 8192 && height <= 8192;
+}
+
+}  // namespace
+
+ViewOptionResult ParseViewOption(const std::vector<std::string>& args, size_t& i, ViewOptions& o,
+                                 std::string& error) {
+    const std::string& a = args[i];
+    if (a == "--window") {
+        o.window = true;
+        return ViewOptionResult::Taken;
+    }
+    if (a != "--screenshots" && a != "--screenshot-every" && a != "--size") return ViewOptionResult::NotMine;
+    if (i + 1 >= args.size()) {
+        error = "option " + a + " needs a value";
+        return ViewOptionResult::Bad;
+    }
+    const std::string& v = args[++i];
+    if (a == "--screenshots") {
+        o.screenshots = v;
+    } else if (a == "--screenshot-every") {
+        if (!ParsePositive(v, o.screenshotEvery)) {
+            error = "--screenshot-every takes a number of frames above 0, not \"" + v + "\"";
+            return ViewOptionResult::Bad;
+        }
+    } else {
+        if (!ParseSize(v, o.width, o.height)) {
+            error = "--size takes WIDTHxHEIGHT in pixels (16 to 8192 each), not \"" + v + "\"";
+            return ViewOptionResult::Bad;
+        }
+        o.sizeGiven = true;
+    }
+    return ViewOptionResult::Taken;
+}
+
+bool CheckViewOptions(const ViewOptions& o, std::string& error) {
+    if (o.screenshotEvery > 0 && o.screenshots.empty()) {
+        error = "--screenshot-every needs --screenshots DIR";
+        return false;
+    }
+    if (o.sizeGiven && !o.window) {
+        error = "--size needs --window";
+        return false;
+    }
+    return true;
+}
+
+std::string ViewUsageText(int indent) {
+    const std::string pad(indent, ' ');
+    return pad +
+           "--screenshots DIR           write a PNG of the screen to DIR each time what it shows changes\n" +
+           pad + "--screenshot-every N        and every N frames\n" + pad +
+           "--window [--size WxH]       show the game in a window (default 540x960) and take its clicks\n";
+}
+
+bool AttachViews(engine::Engine& engine, const ViewOptions& o, std::string& error) {
+    render::ScreenPainter::Install();
+    if (o.window) {
+        engine::Node* node = engine.CreateNode("GameWindow");
+        engine.DontDestroyOnLoad(node);
+        if (!node->AddComponent<render::GameWindow>()->Open(o.width, o.height, "gamehost", error))
+            return false;
+    }
+    if (!o.screenshots.empty()) {
+        engine::Node* node = engine.CreateNode("ScreenshotRecorder");
+        engine.DontDestroyOnLoad(node);
+        node->AddComponent<render::ScreenshotRecorder>()->Configure(o.screenshots, o.screenshotEvery);
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// Writes what the screen shows into a folder as PNG files named "NNNN-<top window name>.png" (NNNN counts
+// from 0001): at the end of each frame in which the visible UI changed (at most one picture per frame),
+// and, when `everyFrames` is above 0, every that many frames as well. A change is a change of the
+// visible tree's dump (objects, geometry, texts, values, pages) or of the textures it shows.
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace render {
+
+class ScreenshotRecorder : public engine::Component {
+  public:
+    void Configure(std::string folder, int everyFrames);
+    void LateUpdate() override;
+
+    // The file name a picture gets: the number and the top window's name made safe for a file name.
+    static std::string FileName(int number, const std::string& windowName);
+
+  private:
+    std::string m_folder;
+    int m_everyFrames = 0;
+    int m_frames = 0;
+    int m_count = 0;
+    std::vector<std::string> m_lastTree;
+    std::vector<const void*> m_lastTextures;
+    bool m_failed = false;
+};
+
+}  // namespace render

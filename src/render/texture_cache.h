@@ -1,0 +1,53 @@
+#pragma once
+// Engine textures (straight RGBA) as cairo surfaces (premultiplied ARGB), converted once and kept while
+// the texture lives with the same pixels. Tinted copies are kept beside them by colour, and scaled copies
+// of a region at a size in pixels, so a picture drawn at the same size frame after frame is scaled once.
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "engine/bundle_objects.h"
+#include "engine/math.h"
+
+namespace render {
+
+class TextureCache {
+  public:
+    TextureCache() = default;
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The surface of `texture` multiplied by `tint` (white: as it is); null when the texture has no
+    // pixels (unloaded, or an empty picture). The cache keeps the surface.
+    cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
+    // `region` of `source` (a surface Get returned) scaled to `width` x `height` pixels; null when that
+    // is too large to keep.
+    cairo_surface_t* Scaled(cairo_surface_t* source, const engine::Rect& region, int width, int height);
+    // Forgets the surfaces of textures that are gone or whose pixels changed, and the scaled copies not
+    // asked for since the last call.
+    void Prune();
+
+  private:
+    using Key = std::tuple<const engine::Texture*, float, float, float>;
+    struct Entry {
+        std::weak_ptr<engine::Texture> texture;
+        const uint8_t* pixels = nullptr;
+        cairo_surface_t* surface = nullptr;
+    };
+    static bool Stale(const Entry& entry);
+
+    using ScaledKey = std::tuple<cairo_surface_t*, float, float, float, float, int, int>;
+    struct ScaledEntry {
+        cairo_surface_t* surface = nullptr;
+        bool used = true;
+    };
+    void DropScaled(cairo_surface_t* source);
+
+    std::map<Key, Entry> m_entries;
+    std::map<ScaledKey, ScaledEntry> m_scaled;
+};
+
+}  // namespace render
