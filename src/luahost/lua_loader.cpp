@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "assets/asset.h"
+#include "assets/obb_reader.h"
 #include "assets/versions.h"
 #include "framework/app_const.h"
 
@@ -18,19 +19,36 @@ LuaLoader::~LuaLoader() {
     Clear();
 }
 
+namespace {
+
+// True when the folder lies inside a file: the expansion file, whose entries the search path names.
+bool InsideArchiveFile(const std::string& folder) {
+    std::error_code ec;
+    for (std::filesystem::path p(folder); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (std::filesystem::is_regular_file(p, ec)) return true;
+        if (std::filesystem::exists(p, ec)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 void LuaLoader::AddSearchPath(const std::string& folder) {
     m_searchPaths.push_back(folder.ends_with('/') ? folder + "?" : folder + "/?");
+    m_insideArchive.push_back(InsideArchiveFile(folder));
 }
 
 std::string LuaLoader::FindFile(std::string_view name) const {
     std::string file(name);
     if (!file.ends_with(".lua")) file += ".lua";
-    for (const std::string& pattern : m_searchPaths) {
-        std::string path = pattern;
+    for (size_t i = 0; i < m_searchPaths.size(); ++i) {
+        std::string path = m_searchPaths[i];
         for (size_t at = path.find('?'); at != std::string::npos; at = path.find('?', at + file.size()))
             path.replace(at, 1, file);
         std::error_code ec;
         if (std::filesystem::is_regular_file(path, ec)) return path;
+        // The expansion file is opened only for a search path that lies inside a file.
+        if (m_insideArchive[i] && LuaFramework::ObbReader::Instance().Contains(path)) return path;
     }
     return {};
 }
@@ -48,6 +66,8 @@ std::optional<std::string> LuaLoader::ReadFile(std::string_view fileName) {
 std::optional<std::string> LuaLoader::ReadSourceFile(std::string_view name) const {
     const std::string path = FindFile(name);
     if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return LuaFramework::ObbReader::Instance().ReadAll(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -39,7 +39,8 @@ class LuaLoader {
     // Adds the pattern folder + "/?" (a folder ending in "/" gets no second one).
     void AddSearchPath(const std::string& folder);
     const std::vector<std::string>& searchPaths() const { return m_searchPaths; }
-    // The first existing file of the name through the search paths; empty when none.
+    // The first existing file of the name through the search paths; empty when none. A search path inside
+    // the expansion file (an archive next to the application) finds and reads its entries there.
     std::string FindFile(std::string_view name) const;
 
     std::optional<std::string> ReadFile(std::string_view fileName);
@@ -53,6 +54,7 @@ class LuaLoader {
     std::optional<std::string> ReadTextAsset(const std::string& path);
 
     std::vector<std::string> m_searchPaths;
+    std::vector<bool> m_insideArchive;  // per search path: it names entries of the expansion file
     std::vector<std::shared_ptr<Strata::Asset>> m_assets;
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset.h"
+#include "assets/obb_reader.h"
 #include "luahost_fixture.h"
+#include "support/zip_file.h"
 
 namespace {
 
@@ -62,6 +64,26 @@ TEST_F(LuaLoaderTest, FileSystemNamesResolveThroughTheSearchPathsInOrder) {
     EXPECT_EQ(loader.FindFile("x"), first);
     EXPECT_EQ(loader.FindFile("missing"), "");
     EXPECT_TRUE(loader.assets().empty());
+}
+
+// A search path inside the expansion file (an archive beside the package, where the platform reports none)
+// finds and reads its entries; folders on disk come first as usual.
+TEST_F(LuaLoaderTest, SearchPathsInsideTheExpansionFileReadItsEntries) {
+    const std::string obb = app.dir / "main.obb";
+    testing_support::MakeZip(
+        obb, {{"lua/Hello.lua", "return 'from the expansion file'"}, {"lua/sub/Deep.lua", "deep"}});
+    app.dir.Write("disk/Hello.lua", "from disk");
+    LuaLoader loader;
+    loader.AddSearchPath(obb + "/lua");
+    EXPECT_EQ(loader.ReadFile("Hello#A"), "return 'from the expansion file'");
+    EXPECT_EQ(loader.ReadFile("sub/Deep.lua"), "deep");
+    EXPECT_EQ(loader.FindFile("Missing"), "");
+
+    LuaLoader diskFirst;
+    diskFirst.AddSearchPath(app.dir / "disk");
+    diskFirst.AddSearchPath(obb + "/lua");
+    EXPECT_EQ(diskFirst.ReadFile("Hello#A"), "from disk");
+    LuaFramework::ObbReader::DestroyInstance();
 }
 
 }  // namespace
