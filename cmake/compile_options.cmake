@@ -8,6 +8,10 @@ endif()
 if(GAMEHOST_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # clang's function-type check rejects the calls its own coroutine lowering makes through the frame.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # Sources of a library or executable are listed explicitly by each folder.
