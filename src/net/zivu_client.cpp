@@ -184,8 +184,9 @@ void ZivuClient::SendClientCall(int32_t requestEvent, const std::vector<ScriptVa
         Dbg::Warning("ZivuClient: 参数个数不正确，应为2的整数倍");
         return;
     }
+    // The call id is taken only by a request that is sent: a refused argument list leaves it unused.
     BodyError error;
-    const auto body = BuildRequestBody(requestEvent, ++m_callID, arguments, error);
+    const auto body = BuildRequestBody(requestEvent, m_callID + 1, arguments, error);
     if (!body) {
         if (error.warning)
             Dbg::Warning(error.text);
@@ -193,7 +194,9 @@ void ZivuClient::SendClientCall(int32_t requestEvent, const std::vector<ScriptVa
             Dbg::Error(error.text);
         return;
     }
-    WriteMessage(EncodeFrame(body->dump()));
+    ++m_callID;
+    // Script strings that are not UTF-8 are sent with U+FFFD in place of the bad bytes.
+    WriteMessage(EncodeFrame(body->dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 void ZivuClient::WriteMessage(std::string frame) {

@@ -10,12 +10,12 @@
 #include "devserver/dev_server.h"
 #include "devserver/game_server.h"
 #include "engine/engine.h"
-#include "lua/state.h"
-#include "net/event.h"
-#include "net/zivu_main.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
 #include "framework/framework_managers.h"
+#include "lua/state.h"
+#include "net/event.h"
+#include "net/zivu_main.h"
 #include "support/log_capture.h"
 #include "ui/timers.h"
 #include "ui/ui_stage.h"
@@ -174,14 +174,18 @@ TEST_F(NetBindingsTest, ArgumentsTheClientRefusesAreNotSent) {
            assert(not ok and err:find('nested too deeply'), err)
            ok, err = pcall(client.SendClientCall, client, 'x')
            assert(not ok and err:find('integer expected'), err)
+           client:SendClientCall(20002, 'name', 'a\255b')
            client:SendClientCall(20001))");
     EXPECT_TRUE(log.Has("=====----不支持的数据对象类型 boolean"));
     EXPECT_TRUE(log.Has("=====----不支持的数据对象类型 function"));
     EXPECT_TRUE(log.Has("ZivuClient: 参数个数不正确，应为2的整数倍"));
-    ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(5)));
-    // Frames go out in call order, so the first one to arrive shows nothing was sent before it. The two
-    // refused values used up call ids, as the client counts before converting.
-    EXPECT_EQ(server->Requests().at(0).text, R"({"e":20001,"c":3})");
+    ASSERT_TRUE(server->WaitForRequests(2, std::chrono::seconds(5)));
+    // Frames go out in call order, so the first one to arrive shows nothing was sent before it. Refused
+    // argument lists use up no call id; a string that is not UTF-8 goes out with U+FFFD for the bad byte.
+    EXPECT_EQ(server->Requests().at(0).text,
+              "{\"e\":20002,\"c\":1,\"p\":{\"name\":\"a\xEF\xBF\xBD"
+              "b\"}}");
+    EXPECT_EQ(server->Requests().at(1).text, R"({"e":20001,"c":2})");
 
     Lua(R"(local j = client:AnalyzeTableToJson({1, 'x', k = {2}, skip = true})
            assert(j['1'] == 1 and j['2'] == 'x' and j.k['1'] == 2 and j.skip == nil))");

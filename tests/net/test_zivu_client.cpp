@@ -101,6 +101,19 @@ TEST_F(ZivuClientTest, SendsFramesInOrderAndDeliversMessagesOfOneRead) {
     EXPECT_TRUE(client->isEnterGame());
 }
 
+TEST_F(ZivuClientTest, ABadByteOrAWholeNumberWithAFractionKeepsTheConnection) {
+    Connect();
+    server.Send(EncodeFrame("{\"e\":7,\"r\":1,\"p\":\"a\xff"
+                            "b\"}") +
+                EncodeFrame(R"({"e":5.0,"r":1.0})"));
+    ASSERT_TRUE(Drain(3));
+    EXPECT_EQ(glue.seen[1],
+              "7 1 \"a\xEF\xBF\xBD"
+              "b\"");
+    EXPECT_EQ(glue.seen[2], "5 1 null");
+    EXPECT_TRUE(client->IsConnecting());
+}
+
 TEST_F(ZivuClientTest, LostConnectionIsReportedOnceAndCallIdsContinue) {
     Connect();
     for (int i = 0; i < 5; ++i) client->SendClientCall(20000, {});
