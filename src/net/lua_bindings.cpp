@@ -68,6 +68,15 @@ void AddRawMethod(lua::State& state, std::string_view name, RawMethod::Body body
     state.classes().Add(info, lua::MemberKind::Method, name, std::make_unique<RawMethod>(std::move(body)));
 }
 
+// Adds a raw static getter or setter (`kind`); the setter finds the new value at index 1.
+template <class T>
+void AddRawStatic(lua::State& state, lua::MemberKind kind, std::string_view name, RawMethod::Body body) {
+    lua::ClassInfo& info = state.classes().GetOrCreate(typeid(T), std::is_base_of_v<engine::Object, T>);
+    auto callable = std::make_unique<RawMethod>(std::move(body));
+    callable->method = false;
+    state.classes().Add(info, kind, name, std::move(callable));
+}
+
 template <class T>
 T& SelfOf(lua_State* L) {
     void* ptr = nullptr;
@@ -168,6 +177,24 @@ void BindZivuClient(lua::State& state) {
     AddRawMethod<ZivuClient>(state, "SendClientCall", RequestWithArguments(&ZivuClient::SendClientCall));
     AddRawMethod<ZivuClient>(state, "SaveRequestToCache",
                              RequestWithArguments(&ZivuClient::SaveRequestToCache));
+    // Zivu.ZivuClient.netDatas: reading gives a copy of the list as a sequence (nil while there is no
+    // client); assigning a sequence, an empty table or nil replaces the whole list.
+    AddRawStatic<ZivuClient>(state, lua::MemberKind::StaticGetter, "netDatas", [](lua_State* L) {
+        if (!ZivuClient::app()) {
+            lua_pushnil(L);
+            return 1;
+        }
+        PushPayload(L, Json(ZivuClient::netDatas));
+        return 1;
+    });
+    AddRawStatic<ZivuClient>(state, lua::MemberKind::StaticSetter, "netDatas", [](lua_State* L) {
+        if (!ZivuClient::app()) throw std::runtime_error("there is no ZivuClient");
+        Json list = ToJson(L, 1);
+        if (list.is_null() || (list.is_object() && list.empty())) list = Json::array();
+        if (!list.is_array()) throw std::runtime_error("netDatas takes a sequence of values");
+        ZivuClient::netDatas.assign(list.begin(), list.end());
+        return 0;
+    });
     AddRawMethod<ZivuClient>(state, "AnalyzeTableToJson", [](lua_State* L) {
         Live(SelfOf<ZivuClient>(L));
         if (lua_type(L, 2) != LUA_TTABLE)

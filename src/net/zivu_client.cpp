@@ -58,6 +58,7 @@ std::unique_ptr<ZivuClient> ZivuClient::Create() {
 
 ZivuClient::ZivuClient() : m_work(asio::make_work_guard(m_io)) {
     g_app = this;
+    netDatas.clear();
     installEvents();
     initZivuClient();
     m_ioThread = std::thread([this] { m_io.run(); });

@@ -94,7 +94,9 @@ class ZivuClient : public EventTarget {
     Method FindMethod(const std::string& name) override;
     std::string TargetName() const override { return "ZivuClient"; }
 
-    std::vector<Json> netDatas;
+    // Class-wide list of JSON values for the scripts (Zivu.ZivuClient.netDatas); made empty by each new
+    // client. The host itself does not use it. Main thread only.
+    static inline std::vector<Json> netDatas;
 
   private:
     struct Connection;

@@ -220,6 +220,21 @@ TEST_F(NetBindingsTest, ClientKeptByAScriptIsRefusedOnceDestroyed) {
            assert(not ok and err:find('the ZivuClient was destroyed'), err))");
 }
 
+TEST_F(NetBindingsTest, NetDatasIsAListOfValuesForTheScripts) {
+    Lua("assert(Zivu.ZivuClient.netDatas == nil)");  // no client yet
+    Event::fireIn("onResourceInitFinish");
+    engine.Step(0);
+    Lua(R"(local list = Zivu.ZivuClient.netDatas
+           assert(type(list) == 'table' and #list == 0)
+           Zivu.ZivuClient.netDatas = {{hero = 'Aster'}, 5}
+           local again = Zivu.ZivuClient.netDatas
+           assert(#again == 2 and again[1].hero == 'Aster' and again[2] == 5)
+           local ok, err = pcall(function() Zivu.ZivuClient.netDatas = 'x' end)
+           assert(not ok and err:find('sequence'), err))");
+    ASSERT_EQ(ZivuClient::netDatas.size(), 2u);
+    EXPECT_EQ(ZivuClient::netDatas[0].dump(), R"({"hero":"Aster"})");
+}
+
 TEST_F(NetBindingsTest, GlueHandlersAreCallableFromLua) {
     ASSERT_TRUE(state.DoString(R"(
         function Drive(app)
