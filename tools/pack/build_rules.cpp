@@ -20,9 +20,11 @@ struct RuleFault {
 };
 
 void OnlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
-    for (const auto& [key, value] : object.items())
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();  // a plain name: lambdas cannot capture structured bindings
         if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end())
             throw RuleFault{where, "unknown key " + Quote(key)};
+    }
 }
 
 std::string String(const json& object, const char* key, const std::string& where, bool required,
