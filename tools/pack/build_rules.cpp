@@ -238,6 +238,10 @@ bool ReadBuildRules(const std::string& folder, BuildRules& out, std::string& err
     } catch (const RuleFault& f) {
         error = rules.rulesPath + ": " + f.where + ": " + f.what;
         return false;
+    } catch (const json::exception& e) {
+        // Out-of-range numbers (1e400) and the like: a format error too, never an abort.
+        error = rules.rulesPath + ": invalid JSON: " + e.what();
+        return false;
     }
     out = std::move(rules);
     return true;
