@@ -3,8 +3,12 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
+FUZZ_DIR := build/fuzz
+# Seconds each fuzz target runs, and how many run at once.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 5
 
-.PHONY: run test bench deps release format clean
+.PHONY: run test bench deps release format clean fuzz
 
 deps:
 	bash scripts/install-deps.sh
@@ -25,6 +29,13 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGAMEHOST_TESTS=OFF -DGAMEHOST_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $$(find $(BENCH_DIR)/bench -maxdepth 3 -type f -executable -name 'bench_*' | sort); do echo "== $$b"; $$b || exit 1; done
+
+# The libFuzzer targets of fuzz/ (clang), each run for FUZZ_SECONDS on the seeds and the packed demo content.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEHOST_SANITIZE=ON -DGAMEHOST_FUZZ=ON -DGAMEHOST_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets gamehost-pack
+	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 format:
 	find src tests bench tools kvocore -name '*.h' -o -name '*.cpp' -o -name '*.c' | xargs clang-format -i

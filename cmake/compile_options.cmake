@@ -19,3 +19,20 @@ function(gamehost_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
+
+# The thread sanitizer (make tsan); it excludes the address sanitizer, so the two are separate builds.
+if(GAMEHOST_TSAN)
+  if(GAMEHOST_SANITIZE)
+    message(FATAL_ERROR "GAMEHOST_TSAN and GAMEHOST_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Fuzzing: every library gets libFuzzer's coverage hooks; the fuzz programs link the fuzzer itself.
+if(GAMEHOST_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "GAMEHOST_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
