@@ -4,11 +4,15 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
 # Seconds each fuzz target runs, and how many run at once.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 5
+# The test programs whose code runs threads: downloads, log writer, HTTP and the dispatcher, game-server
+# client, SDK callbacks, devserver.
+TSAN_SUITES := test_assets test_diag test_net test_sdk test_devserver
 
-.PHONY: run test bench deps release format clean fuzz
+.PHONY: run test bench deps release format clean fuzz tsan
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +28,7 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DGAMEHOST_SANITIZE=ON -DGAMEHOST_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) tsan
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGAMEHOST_TESTS=OFF -DGAMEHOST_BENCH=ON
@@ -36,6 +41,12 @@ fuzz: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAMEHOST_SANITIZE=ON -DGAMEHOST_FUZZ=ON -DGAMEHOST_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets gamehost-pack
 	fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The threaded suites under the thread sanitizer (suppressions in tsan.supp, each with its reason).
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DGAMEHOST_TSAN=ON -DGAMEHOST_TESTS=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_SUITES)
+	scripts/run-tsan.sh $(TSAN_DIR) $(TSAN_SUITES)
 
 format:
 	find src tests bench tools kvocore -name '*.h' -o -name '*.cpp' -o -name '*.c' | xargs clang-format -i

@@ -27,6 +27,11 @@ if(GAMEHOST_TSAN)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC warns that the sanitizer does not model the fences asio's handler calls use; it also sees the
+  # locks and atomics around them, which is what the reports rest on.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Fuzzing: every library gets libFuzzer's coverage hooks; the fuzz programs link the fuzzer itself.
