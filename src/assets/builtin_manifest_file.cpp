@@ -34,7 +34,7 @@ void BuiltinManifestFile::Fetch(const std::string& url, const std::string& saveP
     std::error_code ec;
     fs::remove(savePath, ec);
     Logger::I("Download {0} and save to {1}", url, savePath);
-    request.emplace();
+    request = Request{};
     std::string content;
     if (!engine::FileLayer::ReadAll(LocalPathOf(url), content, &request->error)) {
         request->isDone = true;

@@ -32,6 +32,10 @@ bool AppPackage::Open(const std::string& path, AppPackage& out, std::string& err
     } catch (const nlohmann::json::parse_error& e) {
         error = manifestPath + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const nlohmann::json::exception& e) {
+        // Out-of-range numbers (1e400) and the like: a format error too, never an abort.
+        error = manifestPath + ": invalid JSON: " + e.what();
+        return false;
     }
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty()) {
         error = manifestPath + ": needs a non-empty \"scenes\" array";
@@ -44,7 +48,15 @@ bool AppPackage::Open(const std::string& path, AppPackage& out, std::string& err
         }
         p.scenes.push_back(s.get<std::string>());
     }
-    p.productName = j.value("productName", std::string("gamehost"));
+    if (const auto name = j.find("productName"); name != j.end()) {
+        if (!name->is_string()) {
+            error = manifestPath + ": \"productName\" is not a string";
+            return false;
+        }
+        p.productName = name->get<std::string>();
+    } else {
+        p.productName = "gamehost";
+    }
     out = std::move(p);
     return true;
 }

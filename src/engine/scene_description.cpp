@@ -72,6 +72,10 @@ bool ParseJson(const std::string& text, const std::string& source, json& out, st
     } catch (const json::parse_error& e) {
         error = source + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const json::exception& e) {
+        // Out-of-range numbers (1e400) and the like: a format error too, never an abort.
+        error = source + ": invalid JSON: " + e.what();
+        return false;
     }
 }
 
@@ -131,6 +135,9 @@ bool ParseScene(const std::string& text, const std::string& source, SceneDescrip
     } catch (const ParseFault& f) {
         error = source + ": at " + (f.where.empty() ? "/" : f.where) + ": " + f.what;
         return false;
+    } catch (const json::exception& e) {
+        error = source + ": invalid JSON: " + e.what();
+        return false;
     }
 }
 
@@ -143,6 +150,9 @@ bool ParseNodeTemplate(const std::string& text, const std::string& source, NodeD
         return true;
     } catch (const ParseFault& f) {
         error = source + ": at " + (f.where.empty() ? "/" : f.where) + ": " + f.what;
+        return false;
+    } catch (const json::exception& e) {
+        error = source + ": invalid JSON: " + e.what();
         return false;
     }
 }

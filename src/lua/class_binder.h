@@ -78,6 +78,13 @@ class Class {
         return Add(MemberKind::Method, name, std::make_unique<detail::RawMethodCallable<T>>(std::move(body)));
     }
 
+    // A static property whose getter pushes its value itself and whose setter reads it at index 1.
+    Class& RawStaticProperty(std::string_view name, detail::RawStaticCallable::Body getter,
+                             detail::RawStaticCallable::Body setter) {
+        Add(MemberKind::StaticGetter, name, std::make_unique<detail::RawStaticCallable>(std::move(getter)));
+        return Add(MemberKind::StaticSetter, name, std::make_unique<detail::RawStaticCallable>(std::move(setter)));
+    }
+
     template <class F>
     Class& Static(std::string_view name, F f) {
         return Add(MemberKind::Static, name, detail::MakeFunction(std::move(f)));

@@ -14,7 +14,9 @@
 // 'Class.Method' (... expected, got ...)"; any other exception becomes "'Class.Method' failed: ...". Both
 // are raised after the body's C++ objects are gone. The body leaves its arguments on the stack and pushes
 // exactly the results it returns (checked in debug builds, as for every bound function). A raw method
-// takes any number of arguments, so it has no overloads: give it a name of its own. Main thread only.
+// takes any number of arguments, so it has no overloads: give it a name of its own. RawStaticProperty is
+// the same for a static property: `get(lua_State*)` pushes the value, `set(lua_State*)` reads it at
+// index 1. Main thread only.
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -64,6 +66,32 @@ class RawMethodCallable final : public Callable {
         int badIndex = 0;
         try {
             return m_body(L, *static_cast<T*>(ptr));
+        } catch (const ArgumentError& e) {
+            badIndex = e.index();
+            expected = e.expected();
+        } catch (const std::exception& e) {
+            return ExceptionError(L, *this, e.what());
+        } catch (...) {
+            return ExceptionError(L, *this, nullptr);
+        }
+        return ArgError(L, *this, badIndex, ArgStatus::Bad, expected.c_str());
+    }
+
+  private:
+    Body m_body;
+};
+
+// The static form: a getter or setter of a class (no object); a setter finds the new value at index 1.
+class RawStaticCallable final : public Callable {
+  public:
+    using Body = std::function<int(lua_State*)>;
+    explicit RawStaticCallable(Body body) : m_body(std::move(body)) { method = false; }
+    bool Matches(lua_State*) const override { return true; }
+    int Invoke(lua_State* L) const override {
+        std::string expected;
+        int badIndex = 0;
+        try {
+            return m_body(L);
         } catch (const ArgumentError& e) {
             badIndex = e.index();
             expected = e.expected();

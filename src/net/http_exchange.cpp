@@ -4,39 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <string_view>
 
 #include "assets/zip_utility.h"
 #include "engine/curl_global.h"
-#include "net/thread_pool.h"
+#include "net/http_client.h"
 
 namespace host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr long kMaxRedirects = 50;
-// The platform's read time-out: a body that stalls this long without a byte fails.
-constexpr long kStallSeconds = 300;
-// Longest wait of one poll; a cancel wakes the poll at once, the process exit is seen after this.
-constexpr int kPollMilliseconds = 250;
 
-// The easy handle, its multi handle and the header list of one exchange.
-struct CurlHandles {
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
-    curl_slist* headers = nullptr;
-    bool added = false;
-
-    ~CurlHandles() {
-        if (added) curl_multi_remove_handle(multi, easy);
-        if (easy) curl_easy_cleanup(easy);
-        if (multi) curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
-    }
-};
+std::mutex g_limitsLock;
+HttpExchange::Limits g_limits;
 
 // RFC 9110 token characters.
 bool IsToken(std::string_view text) {
@@ -56,19 +37,89 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-HTTPResponse HttpExchange::Run() {
+HttpExchange::Limits HttpExchange::limits() {
+    std::lock_guard lock(g_limitsLock);
+    return g_limits;
+}
+
+void HttpExchange::SetLimits(const Limits& limits) {
+    std::lock_guard lock(g_limitsLock);
+    g_limits = limits;
+}
+
+void HttpExchange::Start(Done done) {
+    m_done = std::move(done);
+    HttpClient::Shared().Add(shared_from_this());
+}
+
+bool HttpExchange::Begin(CURLM* multi) {
     m_status.store(RequestStatus::ReadWrite);
-    std::string failure = Perform();
+    m_headerDeadline = Clock::now() + std::chrono::milliseconds(m_request.timeout);
+    std::string failure = Validate();
+    if (failure.empty() && m_cancel.load() != CancelReason::None)
+        failure = Outcome(CURLE_ABORTED_BY_CALLBACK);
+    if (failure.empty()) {
+        m_easy = curl_easy_init();
+        if (!m_easy)
+            failure = "cannot create the HTTP client";
+        else if (!Configure(m_easy, m_headers))
+            failure = "invalid address";
+        else if (curl_multi_add_handle(multi, m_easy) != CURLM_OK)
+            failure = "cannot start the HTTP client";
+    }
+    if (!failure.empty()) {
+        if (m_easy) curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+        Complete(failure);
+        return false;
+    }
+    std::lock_guard lock(m_lock);
+    m_multi = multi;
+    return true;
+}
+
+bool HttpExchange::Check(CURLM* multi, Clock::time_point now, int& waitMs) {
+    const bool limited = m_request.timeout > 0;
+    if (limited && !m_writeSuccess.load() && now >= m_headerDeadline) TimeOut();
+    if (m_cancel.load() != CancelReason::None) {
+        Finish(multi, CURLE_ABORTED_BY_CALLBACK);
+        return true;
+    }
+    if (limited && !m_writeSuccess.load()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_headerDeadline - now);
+        waitMs = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, waitMs));
+    }
+    return false;
+}
+
+void HttpExchange::Finish(CURLM* multi, int result) {
+    const std::string failure = Outcome(result);
+    {
+        std::lock_guard lock(m_lock);
+        m_multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, m_easy);
+    curl_easy_cleanup(m_easy);
+    m_easy = nullptr;
+    curl_slist_free_all(m_headers);
+    m_headers = nullptr;
+    Complete(failure);
+}
+
+void HttpExchange::Complete(const std::string& failure) {
     m_status.store(RequestStatus::Over);
     HTTPResponse response;
     response.Url = m_request.candidate;
     if (!failure.empty()) {
         response.error = "error: " + failure;
-        return response;
+    } else {
+        std::string body = std::move(m_body);
+        response.responseStr =
+            m_request.isZip ? ResManager::ZipUtility::ParseZipStream(body) : std::move(body);
     }
-    std::string body = std::move(m_body);
-    response.responseStr = m_request.isZip ? ResManager::ZipUtility::ParseZipStream(body) : std::move(body);
-    return response;
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done) done(std::move(response));
 }
 
 void HttpExchange::TimeOut() {
@@ -106,8 +157,12 @@ bool HttpExchange::Configure(CURL* easy, curl_slist*& headers) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);  // never switched off
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    const Limits l = limits();
+    if (l.lowSpeedBytes > 0 && l.lowSpeedSeconds > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, l.lowSpeedSeconds);
+    }
+    if (l.maxSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, l.maxSeconds * 1000L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kChunkSize);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpExchange::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -136,52 +191,6 @@ bool HttpExchange::Configure(CURL* easy, curl_slist*& headers) {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     return ok;
-}
-
-std::string HttpExchange::Perform() {
-    if (std::string invalid = Validate(); !invalid.empty()) return invalid;
-    engine::EnsureCurlGlobal();
-    CurlHandles curl;
-    if (!curl.easy || !curl.multi) return "cannot create the HTTP client";
-    m_easy = curl.easy;
-    if (!Configure(curl.easy, curl.headers)) return "invalid address";
-    if (curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK) return "cannot start the HTTP client";
-    curl.added = true;
-    {
-        std::lock_guard lock(m_lock);
-        m_multi = curl.multi;
-    }
-    std::string failure = Wait(curl.multi);
-    {
-        std::lock_guard lock(m_lock);
-        m_multi = nullptr;
-    }
-    return failure;
-}
-
-// Drives the transfer until it ends, is cancelled, or its headers are late.
-std::string HttpExchange::Wait(CURLM* multi) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_request.timeout);
-    const bool limited = m_request.timeout > 0;
-    while (true) {
-        int running = 0;
-        if (const CURLMcode code = curl_multi_perform(multi, &running); code != CURLM_OK)
-            return curl_multi_strerror(code);
-        if (running == 0) {
-            int left = 0;
-            const CURLMsg* msg = curl_multi_info_read(multi, &left);
-            return Outcome(msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_OK);
-        }
-        if (ThreadPool::Stopping()) Abort();
-        if (limited && !m_writeSuccess.load() && Clock::now() >= deadline) TimeOut();
-        if (m_cancel.load() != CancelReason::None) return Outcome(CURLE_ABORTED_BY_CALLBACK);
-        int wait = kPollMilliseconds;
-        if (limited && !m_writeSuccess.load()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, kPollMilliseconds));
-        }
-        curl_multi_poll(multi, nullptr, 0, wait, nullptr);
-    }
 }
 
 // The failure text of an ended transfer, "" for a complete 200 answer.

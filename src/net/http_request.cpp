@@ -60,10 +60,13 @@ bool HTTPRequest::Runner::Start() {
     m_last = exchange;
     m_self = shared_from_this();
 
-    loom->RunAsync([exchange, queue = loom->queue(), runner = weak_from_this()] {
-        HTTPResponse response = exchange->Run();
+    // The exchange runs on the HTTP driver; only its result comes back, through the dispatcher's queue.
+    exchange->Start([exchange = std::weak_ptr<HttpExchange>(exchange), queue = loom->queue(),
+                     runner = weak_from_this()](HTTPResponse response) {
         queue->QueueOnMainThread([exchange, runner, response = std::move(response)]() mutable {
-            if (auto self = runner.lock()) self->Complete(exchange, std::move(response));
+            auto self = runner.lock();
+            auto ended = exchange.lock();
+            if (self && ended) self->Complete(ended, std::move(response));
         });
     });
 

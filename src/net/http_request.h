@@ -8,8 +8,9 @@
 //   HTTPRequest request(data, [](const HTTPResponse& r) { ... });
 //   request.Start();
 //
-// The exchange runs on a pool thread of the dispatcher "Loom" (the registry's LoomManager, added when
-// missing) and its result comes back through the dispatcher's queue in a later frame. A failed attempt is
+// The exchange runs on the HTTP driver's thread (HttpClient; Start never waits) and its result comes back
+// through the queue of the dispatcher "Loom" (the registry's LoomManager, added when missing) in a later
+// frame. A failed attempt is
 // started again as HttpData::CheckRetryUrl decides; the callback is called once, with the first success
 // or with the last failure, and dropped afterwards. The write time-out (whole seconds of `timeout`) and a
 // progress poll every 0.01 s run on the UI timer service, which a ui::UIStage in the scene advances.

@@ -102,6 +102,26 @@ void BindZivuClient(lua::State& state) {
         .Method("destroy", OnLive(&ZivuClient::destroy))
         .RawMethod("SendClientCall", RequestWithArguments(&ZivuClient::SendClientCall))
         .RawMethod("SaveRequestToCache", RequestWithArguments(&ZivuClient::SaveRequestToCache))
+        // Zivu.ZivuClient.netDatas: reading gives a copy of the list as a sequence (nil while there is no
+        // client); assigning a sequence, an empty table or nil replaces the whole list.
+        .RawStaticProperty(
+            "netDatas",
+            [](lua_State* L) {
+                if (!ZivuClient::app()) {
+                    lua_pushnil(L);
+                    return 1;
+                }
+                PushPayload(L, Json(ZivuClient::netDatas));
+                return 1;
+            },
+            [](lua_State* L) {
+                if (!ZivuClient::app()) throw std::runtime_error("there is no ZivuClient");
+                Json list = ToJson(L, 1);
+                if (list.is_null() || (list.is_object() && list.empty())) list = Json::array();
+                if (!list.is_array()) throw std::runtime_error("netDatas takes a sequence of values");
+                ZivuClient::netDatas.assign(list.begin(), list.end());
+                return 0;
+            })
         .RawMethod("AnalyzeTableToJson", [](lua_State* L, ZivuClient& self) {
             Live(self);
             if (lua_type(L, 2) != LUA_TTABLE) throw lua::ArgumentError(2, "table");

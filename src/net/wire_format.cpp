@@ -2,9 +2,32 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "net/utf8.h"
 
 namespace Zivu {
+namespace {
+
+// An int32 written as an integer or as a number with a zero fraction (5.0); none otherwise.
+std::optional<int32_t> WholeInt32(const Json& value) {
+    double d;
+    if (value.is_number_integer())
+        d = value.is_number_unsigned() ? static_cast<double>(value.get<uint64_t>())
+                                       : static_cast<double>(value.get<int64_t>());
+    else if (value.is_number_float())
+        d = value.get<double>();
+    else
+        return std::nullopt;
+    if (std::trunc(d) != d || d < std::numeric_limits<int32_t>::min() ||
+        d > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(d);
+}
+
+}  // namespace
 
 std::string EncodeFrame(std::string_view body) {
     std::string frame(kFrameHeaderSize + body.size(), '\0');
@@ -95,20 +118,23 @@ std::optional<ServerMessage> DecodeBody(const FrameParser::Frame& frame, std::st
         text = inflated;
     }
     while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-    Json j = Json::parse(text, nullptr, false);
+    // A stray byte that is not UTF-8 becomes U+FFFD instead of failing the whole message.
+    Json j = Json::parse(ReplaceInvalidUtf8(text), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         error = "the message body is not a JSON object";
         return std::nullopt;
     }
     auto e = j.find("e");
     auto r = j.find("r");
-    if (e == j.end() || r == j.end() || !e->is_number_integer() || !r->is_number_integer()) {
+    const auto eValue = e == j.end() ? std::nullopt : WholeInt32(*e);
+    const auto rValue = r == j.end() ? std::nullopt : WholeInt32(*r);
+    if (!eValue || !rValue) {
         error = "the message lacks the integers \"e\" and \"r\"";
         return std::nullopt;
     }
     ServerMessage m;
-    m.e = e->get<int32_t>();
-    m.r = r->get<int32_t>();
+    m.e = *eValue;
+    m.r = *rValue;
     if (auto p = j.find("p"); p != j.end()) m.p = std::move(*p);
     return m;
 }

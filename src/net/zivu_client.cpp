@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <deque>
 #include <limits>
 
@@ -22,18 +23,23 @@ size_t WholeFrame(const asio::error_code& ec, size_t) {
 }
 }  // namespace
 
-// One connection attempt. Its socket, read buffer and write queue are touched only on the I/O thread once
-// the connect has started.
+// One connection attempt. Its resolver, timer, socket and read buffer are touched only on the I/O thread;
+// the write queue also by the main thread, under writeLock.
 struct ZivuClient::Connection {
     explicit Connection(asio::io_context& io, uint64_t id)
-        : socket(io), id(id), byteBuffer(kReadBufferSize) {}
+        : resolver(io), timer(io), socket(io), id(id), byteBuffer(kReadBufferSize) {}
+    asio::ip::tcp::resolver resolver;
+    asio::steady_timer timer;  // the connect time-out
     asio::ip::tcp::socket socket;
     uint64_t id;
+    bool settled = false;          // the attempt has reported its status (or its host was invalid)
     std::vector<char> byteBuffer;  // the read buffer: each read asks for up to its full size
-    // Frames not yet written, oldest first; `writing` while the I/O thread writes them. Guarded by
-    // writeLock, which the close also takes, so a direct send never meets a closed (or reused) socket.
+    // Frames not yet written, oldest first, `queuedBytes` in all; `writing` while the I/O thread writes
+    // them. Guarded by writeLock, which the close also takes, so a direct send never meets a closed (or
+    // reused) socket.
     std::mutex writeLock;
     std::deque<std::string> writes;
+    size_t queuedBytes = 0;
     bool writing = false;
     bool closed = false;
 };
@@ -52,6 +58,7 @@ std::unique_ptr<ZivuClient> ZivuClient::Create() {
 
 ZivuClient::ZivuClient() : m_work(asio::make_work_guard(m_io)) {
     g_app = this;
+    netDatas.clear();
     installEvents();
     initZivuClient();
     m_ioThread = std::thread([this] { m_io.run(); });
@@ -84,23 +91,57 @@ void ZivuClient::OnRegister() {
 void ZivuClient::ConnectServer(const std::string& host, int32_t port) {
     Dbg::Warning("===-------ZivuClient: ConnectServer host " + host);
     reset();
-    asio::error_code ec;
-    asio::ip::tcp::resolver resolver(m_io);
-    const auto results = resolver.resolve(host, std::to_string(port), ec);
-    if (ec || results.empty()) {
-        Dbg::Error("===------ConnectServer Host invalid " + host);
-        return;
-    }
-    const asio::ip::tcp::endpoint endpoint = results.begin()->endpoint();
     std::shared_ptr<Connection> c;
     {
         std::lock_guard lock(m_connLock);
         c = std::make_shared<Connection>(m_io, m_currentConnection.fetch_add(1) + 1);
         m_connection = c;
     }
+    // Resolving may take long (a name server that never answers): it runs on the I/O thread.
+    asio::post(m_io, [this, c, host, port = std::to_string(port), timeout = connectTimeoutSeconds] {
+        StartConnect(c, host, port, timeout);
+    });
+}
+
+// I/O thread: starts the time-out and the name resolution of one attempt.
+void ZivuClient::StartConnect(const std::shared_ptr<Connection>& c, const std::string& host,
+                              const std::string& port, double timeoutSeconds) {
+    if (c->id != m_currentConnection.load()) return;  // closed before it began
+    c->timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(timeoutSeconds)));
+    c->timer.async_wait([this, c](const asio::error_code& ec) {
+        if (ec || c->settled) return;
+        c->settled = true;
+        asio::error_code ignored;
+        c->resolver.cancel();
+        c->socket.close(ignored);
+        const bool current = c->id == m_currentConnection.load();
+        if (current) Close();
+        Dbg::Warning("====-----ZivuClient: ConnectServer Exception connect timed out");
+        ReportStatus(false);
+    });
+    c->resolver.async_resolve(
+        host, port,
+        [this, c, host](const asio::error_code& ec, asio::ip::tcp::resolver::results_type results) {
+            if (c->settled || c->id != m_currentConnection.load()) return;
+            if (ec || results.empty()) {
+                c->settled = true;
+                c->timer.cancel();
+                Dbg::Error("===------ConnectServer Host invalid " + host);
+                return;
+            }
+            OnResolved(c, host, results);
+        });
+}
+
+// I/O thread: opens the socket for the first address and starts the connect.
+void ZivuClient::OnResolved(const std::shared_ptr<Connection>& c, const std::string& host,
+                            const asio::ip::tcp::resolver::results_type& results) {
+    const asio::ip::tcp::endpoint endpoint = results.begin()->endpoint();
     const bool v6 = endpoint.address().is_v6();
     Dbg::Warning(std::string("===-------ZivuClient: ConnectServer ") + (v6 ? "IPV6" : "IPV4") + " host " +
                  host);
+    asio::error_code ec;
     c->socket.open(v6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(), ec);
     if (!ec) {
         const timeval timeout{kSocketTimeoutMs / 1000, (kSocketTimeoutMs % 1000) * 1000};
@@ -109,6 +150,8 @@ void ZivuClient::ConnectServer(const std::string& host, int32_t port) {
         c->socket.set_option(asio::ip::tcp::no_delay(true), ec);
     }
     if (ec) {
+        c->settled = true;
+        c->timer.cancel();
         Close();
         Dbg::Warning("====-----ZivuClient: ConnectServer Exception" + ec.message());
         ReportStatus(false);
@@ -116,17 +159,23 @@ void ZivuClient::ConnectServer(const std::string& host, int32_t port) {
         return;
     }
     Dbg::Warning("===-------ZivuClient: client.BeginConnect host " + host);
-    c->socket.async_connect(endpoint, [this, c](const asio::error_code& error) {
-        Dbg::Warning("====----- ZivuClient: OnConnect  ");
-        if (error || c->id != m_currentConnection.load()) {
-            ReportStatus(false);
-            return;
-        }
-        Dbg::Warning("====----- ZivuClient: OnConnect client.Connected ");
-        m_bConnecting = true;
-        StartRead(c);
-        ReportStatus(true);
-    });
+    c->socket.async_connect(endpoint, [this, c](const asio::error_code& error) { OnConnected(c, error); });
+}
+
+// I/O thread.
+void ZivuClient::OnConnected(const std::shared_ptr<Connection>& c, const asio::error_code& error) {
+    if (c->settled) return;  // timed out: reported already
+    c->settled = true;
+    c->timer.cancel();
+    Dbg::Warning("====----- ZivuClient: OnConnect  ");
+    if (error || c->id != m_currentConnection.load()) {
+        ReportStatus(false);
+        return;
+    }
+    Dbg::Warning("====----- ZivuClient: OnConnect client.Connected ");
+    m_bConnecting = true;
+    StartRead(c);
+    ReportStatus(true);
 }
 
 void ZivuClient::ReportStatus(bool status) {
@@ -184,8 +233,9 @@ void ZivuClient::SendClientCall(int32_t requestEvent, const std::vector<ScriptVa
         Dbg::Warning("ZivuClient: 参数个数不正确，应为2的整数倍");
         return;
     }
+    // The call id is taken only by a request that is sent: a refused argument list leaves it unused.
     BodyError error;
-    const auto body = BuildRequestBody(requestEvent, ++m_callID, arguments, error);
+    const auto body = BuildRequestBody(requestEvent, m_callID + 1, arguments, error);
     if (!body) {
         if (error.warning)
             Dbg::Warning(error.text);
@@ -193,7 +243,9 @@ void ZivuClient::SendClientCall(int32_t requestEvent, const std::vector<ScriptVa
             Dbg::Error(error.text);
         return;
     }
-    WriteMessage(EncodeFrame(body->dump()));
+    ++m_callID;
+    // Script strings that are not UTF-8 are sent with U+FFFD in place of the bad bytes.
+    WriteMessage(EncodeFrame(body->dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
 void ZivuClient::WriteMessage(std::string frame) {
@@ -207,7 +259,7 @@ void ZivuClient::WriteMessage(std::string frame) {
         OnDisconnected("WriteMessage Error ,Client Connected Failed ");
         return;
     }
-    std::lock_guard lock(c->writeLock);
+    std::unique_lock lock(c->writeLock);
     if (c->closed) return;
     if (!c->writing) {
         // Nothing queued: try the socket at once from this thread; what it does not take goes to the I/O
@@ -217,6 +269,15 @@ void ZivuClient::WriteMessage(std::string frame) {
         if (sent == static_cast<ssize_t>(frame.size())) return;
         if (sent > 0) frame.erase(0, static_cast<size_t>(sent));
     }
+    if (c->queuedBytes + frame.size() > maxQueuedBytes) {
+        const std::string waiting = std::to_string(c->queuedBytes);
+        lock.unlock();
+        Dbg::Error("====------ZivuClient  WriteMessage: " + waiting + " bytes wait to be sent, more than " +
+                   std::to_string(maxQueuedBytes));
+        OnDisconnected("the server does not read what is sent");
+        return;
+    }
+    c->queuedBytes += frame.size();
     c->writes.push_back(std::move(frame));
     if (!c->writing) {
         c->writing = true;
@@ -241,9 +302,11 @@ void ZivuClient::StartWrite(const std::shared_ptr<Connection>& c) {
                           if (ec) {
                               Dbg::Error("====------ZivuClient  OnWrite Exception >>>" + ec.message());
                               c->writes.clear();
+                              c->queuedBytes = 0;
                               c->writing = false;
                               return;
                           }
+                          c->queuedBytes -= c->writes.front().size();
                           c->writes.pop_front();
                           if (c->writes.empty()) {
                               c->writing = false;
@@ -274,6 +337,8 @@ void ZivuClient::Close() {
     }
     if (c)
         asio::post(m_io, [c] {
+            c->timer.cancel();
+            c->resolver.cancel();
             std::lock_guard lock(c->writeLock);
             c->closed = true;
             asio::error_code ignored;

@@ -6,8 +6,14 @@
 // connection outcomes arrive as "onConnectStatus". The client never calls Lua. Requests made while
 // disconnected go to a small cache the scripts may send again after reconnecting.
 //
-// Threads: script calls run on the main thread; connect, read and write completions run on the client's
-// I/O thread, which touches only the receive buffer (under m_readLock) and the event queue.
+// Threads: script calls run on the main thread and never wait on the network: the host name is resolved
+// (asio's resolver), connected, read and written on the client's I/O thread, which touches only the
+// connection, the receive buffer (under m_readLock) and the event queue.
+//
+// Settings (main thread, read when used): `connectTimeoutSeconds` bounds resolving plus connecting (the
+// attempt then reports false); `maxQueuedBytes` bounds the frames waiting to be written: a send that
+// would pass it closes the connection with one disconnection notice, so a server that stops reading
+// cannot grow the queue without end.
 #include <asio.hpp>
 #include <atomic>
 #include <memory>
@@ -50,6 +56,8 @@ class ZivuClient : public EventTarget {
   public:
     static constexpr size_t kReadBufferSize = 1024 * 1024;
     static constexpr int kSocketTimeoutMs = 1000;
+    static inline double connectTimeoutSeconds = 10;
+    static inline size_t maxQueuedBytes = 16 * 1024 * 1024;
 
     // The one instance, or null.
     static ZivuClient* app();
@@ -86,11 +94,18 @@ class ZivuClient : public EventTarget {
     Method FindMethod(const std::string& name) override;
     std::string TargetName() const override { return "ZivuClient"; }
 
-    std::vector<Json> netDatas;
+    // Class-wide list of JSON values for the scripts (Zivu.ZivuClient.netDatas); made empty by each new
+    // client. The host itself does not use it. Main thread only.
+    static inline std::vector<Json> netDatas;
 
   private:
     struct Connection;
     ZivuClient();
+    void StartConnect(const std::shared_ptr<Connection>& c, const std::string& host, const std::string& port,
+                      double timeoutSeconds);
+    void OnResolved(const std::shared_ptr<Connection>& c, const std::string& host,
+                    const asio::ip::tcp::resolver::results_type& results);
+    void OnConnected(const std::shared_ptr<Connection>& c, const asio::error_code& error);
     void ReportStatus(bool status);
     void StartRead(const std::shared_ptr<Connection>& c);
     void OnRead(const std::shared_ptr<Connection>& c, const asio::error_code& ec, size_t n);

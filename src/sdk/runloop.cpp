@@ -87,7 +87,8 @@ void Runloop::RecycleObserver(std::unique_ptr<RunloopObserver> observer) {
     if (!observer) return;
     Shared& state = State();
     std::lock_guard lock(state.m_lock);
-    Queue& pool = state.m_recycleDict[std::type_index(typeid(*observer))];
+    const RunloopObserver& item = *observer;  // typeid of a plain reference: nothing to evaluate twice
+    Queue& pool = state.m_recycleDict[std::type_index(typeid(item))];
     if (pool.size() >= static_cast<size_t>(MaxRecycle)) return;
     observer->Reset();
     pool.push_back(std::move(observer));

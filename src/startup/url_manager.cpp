@@ -1,5 +1,7 @@
 #include "startup/url_manager.h"
 
+#include <limits>
+
 #include "engine/application.h"
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
@@ -23,13 +25,29 @@ bool ReadConfig(const std::string& text, ServerConfig& out) {
     return true;
 }
 
-// First number of "N_N_N_N"; false when the key does not start with a decimal number.
+// First piece of "N_N_N_N" read as a decimal integer (an optional sign, then digits, any number of them);
+// false when it is not one. Values beyond the range of `long` saturate, which keeps the comparison right.
 bool FirstNumber(const std::string& gameKey, long& out) {
     const std::string first = gameKey.substr(0, gameKey.find('_'));
-    if (first.empty() || first.size() > 9 || first.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    out = std::stol(first);
+    size_t i = (!first.empty() && (first[0] == '-' || first[0] == '+')) ? 1 : 0;
+    const bool negative = i == 1 && first[0] == '-';
+    if (i == first.size() || first.find_first_not_of("0123456789", i) != std::string::npos) return false;
+    constexpr long kMax = std::numeric_limits<long>::max();
+    long value = 0;
+    for (; i < first.size(); ++i) {
+        const int digit = first[i] - '0';
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    out = negative ? -value : value;
     return true;
+}
+
+// The configuration as logged: the game key is a credential of the game, so only its length shows.
+std::string MaskedConfig(const std::string& text) {
+    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (const auto key = j.find("gameKey"); key != j.end() && key->is_string())
+        *key = std::string(key->get<std::string>().size(), '*');
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace
@@ -49,7 +67,7 @@ void UrlManager::OnInitUrl() {
     m_serverConfig = ServerConfig();
     if (!text.empty()) {
         if (ReadConfig(text, m_serverConfig))
-            engine::EngineLog::Log("jsonStr  " + text + ",usePos=" + usePos);
+            engine::EngineLog::Log("jsonStr  " + MaskedConfig(text) + ",usePos=" + usePos);
         else
             engine::EngineLog::Error(std::string("UrlManager: ") + usePos +
                                      " is not a JSON object of strings; using the defaults");
@@ -59,8 +77,7 @@ void UrlManager::OnInitUrl() {
     if (FirstNumber(m_serverConfig.gameKey, first))
         isOutPackage = first > 100;
     else
-        engine::EngineLog::Error("UrlManager: gameKey \"" + m_serverConfig.gameKey +
-                                 "\" does not start with a number");
+        engine::EngineLog::Error("UrlManager: gameKey does not start with a number");
 }
 
 void UrlManager::ParseServerJson(const nlohmann::ordered_json& jsonData) {

@@ -315,6 +315,10 @@ bool ReadPackageDescription(std::string_view source, std::string_view text, Pack
     } catch (const Json::parse_error& e) {
         error = std::string(source) + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + e.what();
         return false;
+    } catch (const Json::exception& e) {
+        // Out-of-range numbers (1e400) and the like: a format error too, never an escaping exception.
+        error = std::string(source) + ": invalid JSON: " + e.what();
+        return false;
     }
     PackageDescription description;
     try {
@@ -322,6 +326,9 @@ bool ReadPackageDescription(std::string_view source, std::string_view text, Pack
     } catch (const Fault& fault) {
         error =
             std::string(source) + ": at " + (fault.path.empty() ? "/" : fault.path) + ": " + fault.message;
+        return false;
+    } catch (const Json::exception& e) {
+        error = std::string(source) + ": invalid JSON: " + e.what();
         return false;
     }
     out = std::move(description);

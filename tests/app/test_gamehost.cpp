@@ -86,6 +86,16 @@ TEST(Gamehost, BadInputEndsWithOneClearMessageAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
+    // A number beyond double range is a format error with the same clean exit, not an abort.
+    const std::string runApp = "run " + dir.str() + "/app --data " + dir.str() + "/d";
+    WritePackage(dir, R"({"nodes": [{"name": "GameManager", "layer": 1e400}]})");
+    Result r = RunGamehost(runApp);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("scenes/Boot.scene: invalid JSON"), std::string::npos) << r.output;
+    dir.Write("app/app.json", R"({"productName": 1e400, "scenes": ["scenes/Boot.scene"]})");
+    r = RunGamehost(runApp);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("app/app.json: invalid JSON"), std::string::npos) << r.output;
     dir.Write("app/app.json", "{}");
     EXPECT_NE(
         RunGamehost("run " + dir.str() + "/app").output.find("app.json: needs a non-empty \"scenes\" array"),

@@ -117,6 +117,21 @@ TEST(DevServerProcess, SigintStopsItToo) {
     EXPECT_EQ(child.StopWith(SIGINT), 0);
 }
 
+TEST(DevServerProcess, APortInUseExitsWith1) {
+    testing_support::TempDir root;
+    ChildServer first({"--root", root.str(), "--quiet"});
+    const int port = PortOf(first.ReadLine(), "listening on 127.0.0.1:");
+    ASSERT_GT(port, 0);
+    ChildServer second({"--root", root.str(), "--port", std::to_string(port), "--quiet"});
+    if (const std::string line = second.ReadLine(); !line.empty()) {
+        ADD_FAILURE() << "a second server shares the port: " << line;
+        second.StopWith(SIGTERM);
+    } else {
+        EXPECT_EQ(second.Wait(), 1);
+    }
+    EXPECT_EQ(first.StopWith(SIGTERM), 0);
+}
+
 TEST(DevServerProcess, BadFlagsExitWith2) {
     ChildServer child({"--port", "0"});
     EXPECT_EQ(child.Wait(), 2);

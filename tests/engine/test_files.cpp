@@ -54,6 +54,12 @@ TEST(AppPackage, OpensFolderAndZipAndNamesTheFaultyFile) {
     EXPECT_EQ(SceneManager::FindBuildScene("Boot"), 0);
     EXPECT_FALSE(AppPackage::Open(dir / "bad", p, error));
     EXPECT_NE(error.find("bad/app.json: invalid JSON at byte"), std::string::npos) << error;
+    dir.Write("huge/app.json", R"({"scenes": ["a.scene"], "version": 1e400})");
+    EXPECT_FALSE(AppPackage::Open(dir / "huge", p, error));
+    EXPECT_NE(error.find("huge/app.json: invalid JSON"), std::string::npos) << error;
+    dir.Write("named/app.json", R"({"scenes": ["a.scene"], "productName": 7})");
+    EXPECT_FALSE(AppPackage::Open(dir / "named", p, error));
+    EXPECT_NE(error.find("named/app.json: \"productName\" is not a string"), std::string::npos) << error;
     EXPECT_FALSE(AppPackage::Open(dir / "none", p, error));
     EXPECT_NE(error.find("none"), std::string::npos);
     SceneManager::Reset();

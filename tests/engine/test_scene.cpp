@@ -66,6 +66,7 @@ TEST_F(SceneTest, FaultsNameTheFileAndPosition) {
         {"{\"nodes\": [{\"name\": \"a\", \"position\": [1]}]}", "demo.scene: at /nodes/0/position"},
         {"{\"nodes\": [{\"name\": \"a\", \"children\": [{\"name\": \"b\", \"components\": [{}]}]}]}",
          "demo.scene: at /nodes/0/children/0/components/0"},
+        {"{\"nodes\": [{\"name\": \"a\", \"layer\": 1e400}]}", "demo.scene: invalid JSON"},
     };
     for (const auto& c : cases) {
         SceneDescription d;

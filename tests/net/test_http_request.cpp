@@ -93,9 +93,23 @@ class HttpRequestTest : public ::testing::Test {
         server.server->Get("/bytes", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(served, "application/octet-stream");
         });
+        // The headers, then one byte every 0.1 s for as long as the client listens (at most 10 s).
+        server.server->Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 100 && sink.is_writable(); ++i) {
+                    if (!sink.write("x", 1)) return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                sink.done();
+                return true;
+            });
+        });
+        // Enough handler threads for every request that a test holds at once.
+        server.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
         server.Start();
     }
     void TearDown() override {
+        HttpExchange::SetLimits({});
         gate.Open();
         ui::Timers::Instance().Clear();
         AppFacade::Reset();
@@ -342,6 +356,46 @@ TEST_F(HttpRequestTest, SlowBodyAfterTheHeadersIsNotCutByTheWriteTimeout) {
     const size_t calls = progress.size();
     for (int i = 0; i < 5; ++i) engine.Step(0.01);
     EXPECT_EQ(progress.size(), calls);  // the poll ends with the request
+}
+
+// Answers that start but never end: a trickle, and headers followed by silence, end at the low-speed
+// limit; a trickle fast enough for that limit ends at the overall one.
+TEST_F(HttpRequestTest, StalledAndTricklingAnswersEndAtTheLimits) {
+    struct Case {
+        const char* path;
+        HttpExchange::Limits limits;
+        const char* error;
+    } cases[] = {
+        {"/drip", {20000, 1, 0}, "error: Operation too slow"},
+        {"/trickle", {20000, 1, 0}, "error: Operation too slow"},
+        {"/drip", {0, 0, 1}, "error: Operation timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpExchange::SetLimits(c.limits);
+        responses.clear();
+        HTTPRequest request = Make(Data(c.path));
+        request.Start();
+        ASSERT_TRUE(Answered());
+        EXPECT_EQ(responses[0].Error().rfind(c.error, 0), 0u) << responses[0].Error();
+        EXPECT_EQ(responses[0].GetResponseText(), "");
+    }
+}
+
+// Requests beyond the eight of the dispatcher's pool start at once: Start hands them over and returns.
+TEST_F(HttpRequestTest, StartingMoreRequestsThanPoolSlotsNeverWaits) {
+    std::vector<HTTPRequest> requests;
+    for (int i = 0; i < 10; ++i) {
+        HttpData data = Data("/held");
+        data.SetTimeout(60000);
+        requests.push_back(Make(data));
+        requests.back().Start();
+    }
+    ASSERT_TRUE(StepUntil([&] { return held.load() == 10; }));
+    EXPECT_TRUE(responses.empty());  // all ten were in the server's hands before any ended
+    gate.Open();
+    ASSERT_TRUE(Answered(10));
+    for (const HTTPResponse& r : responses) EXPECT_EQ(r.GetResponseText(), "late");
 }
 
 TEST_F(HttpRequestTest, ZippedAnswerReachesTheCallbackUnpacked) {

@@ -174,14 +174,18 @@ TEST_F(NetBindingsTest, ArgumentsTheClientRefusesAreNotSent) {
            assert(not ok and err:find('nested too deeply'), err)
            ok, err = pcall(client.SendClientCall, client, 'x')
            assert(not ok and err:find('integer expected'), err)
+           client:SendClientCall(20002, 'name', 'a\255b')
            client:SendClientCall(20001))");
     EXPECT_TRUE(log.Has("=====----不支持的数据对象类型 boolean"));
     EXPECT_TRUE(log.Has("=====----不支持的数据对象类型 function"));
     EXPECT_TRUE(log.Has("ZivuClient: 参数个数不正确，应为2的整数倍"));
-    ASSERT_TRUE(server->WaitForRequests(1, std::chrono::seconds(5)));
-    // Frames go out in call order, so the first one to arrive shows nothing was sent before it. The two
-    // refused values used up call ids, as the client counts before converting.
-    EXPECT_EQ(server->Requests().at(0).text, R"({"e":20001,"c":3})");
+    ASSERT_TRUE(server->WaitForRequests(2, std::chrono::seconds(5)));
+    // Frames go out in call order, so the first one to arrive shows nothing was sent before it. Refused
+    // argument lists use up no call id; a string that is not UTF-8 goes out with U+FFFD for the bad byte.
+    EXPECT_EQ(server->Requests().at(0).text,
+              "{\"e\":20002,\"c\":1,\"p\":{\"name\":\"a\xEF\xBF\xBD"
+              "b\"}}");
+    EXPECT_EQ(server->Requests().at(1).text, R"({"e":20001,"c":2})");
 
     Lua(R"(local j = client:AnalyzeTableToJson({1, 'x', k = {2}, skip = true})
            assert(j['1'] == 1 and j['2'] == 'x' and j.k['1'] == 2 and j.skip == nil))");
@@ -214,6 +218,21 @@ TEST_F(NetBindingsTest, ClientKeptByAScriptIsRefusedOnceDestroyed) {
     Lua(R"(assert(Zivu.ZivuClient.app == nil)
            local ok, err = pcall(function() return kept:IsConnecting() end)
            assert(not ok and err:find('the ZivuClient was destroyed'), err))");
+}
+
+TEST_F(NetBindingsTest, NetDatasIsAListOfValuesForTheScripts) {
+    Lua("assert(Zivu.ZivuClient.netDatas == nil)");  // no client yet
+    Event::fireIn("onResourceInitFinish");
+    engine.Step(0);
+    Lua(R"(local list = Zivu.ZivuClient.netDatas
+           assert(type(list) == 'table' and #list == 0)
+           Zivu.ZivuClient.netDatas = {{hero = 'Aster'}, 5}
+           local again = Zivu.ZivuClient.netDatas
+           assert(#again == 2 and again[1].hero == 'Aster' and again[2] == 5)
+           local ok, err = pcall(function() Zivu.ZivuClient.netDatas = 'x' end)
+           assert(not ok and err:find('sequence'), err))");
+    ASSERT_EQ(ZivuClient::netDatas.size(), 2u);
+    EXPECT_EQ(ZivuClient::netDatas[0].dump(), R"({"hero":"Aster"})");
 }
 
 TEST_F(NetBindingsTest, GlueHandlersAreCallableFromLua) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/request_body.h"
+#include "net/utf8.h"
 
 namespace {
 using namespace Zivu;
@@ -55,6 +56,38 @@ TEST(RequestBody, BadArgumentListsSendNothing) {
     }
 }
 
+TEST(RequestBody, EventIdsWrittenWithAZeroFractionAreIntegers) {
+    std::string error;
+    const auto m = DecodeBody({R"({"e":20005.0,"r":-1.0,"p":1.5})", 0}, error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->e, 20005);
+    EXPECT_EQ(m->r, -1);
+    EXPECT_EQ(m->p->dump(), "1.5");
+}
+
+TEST(Utf8, IllFormedSubpartsBecomeOneReplacementEach) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xC0\xAF", r + r},                  // overlong form of "/"
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+        {"\xE4\xB8", r},                      // truncated at the end: one subpart
+        {"\xE4\xB8x", r + "x"},
+        {"\x80\x80", r + r},  // lone continuation bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplaceInvalidUtf8(c.in), c.out) << c.in;
+        EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out) << c.in;
+    }
+}
+
 TEST(WireFormat, FrameHeaderIsLittleEndianLengthThenTwoZeros) {
     const std::string frame = EncodeFrame(std::string(258, 'x'));
     ASSERT_EQ(frame.size(), 264u);
@@ -99,7 +132,8 @@ TEST(WireFormat, GzipBodiesWithTrailingZerosAndOversizedLengths) {
         huge, 7, [](const FrameParser::Frame&) {}, error));
     EXPECT_NE(error.find("exceeds the limit"), std::string::npos);
 
-    for (const char* bad : {"not json", R"({"e":"1","r":1})", R"({"r":1})"}) {
+    for (const char* bad : {"not json", R"({"e":"1","r":1})", R"({"r":1})", R"({"e":5.5,"r":1})",
+                            R"({"e":3000000000,"r":1})", R"({"e":1,"r":1e400})"}) {
         EXPECT_FALSE(DecodeBody({bad, 0}, error)) << bad;
     }
     EXPECT_FALSE(DecodeBody({"\x1f\x8b garbage", 1}, error));

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -101,6 +107,19 @@ TEST_F(ZivuClientTest, SendsFramesInOrderAndDeliversMessagesOfOneRead) {
     EXPECT_TRUE(client->isEnterGame());
 }
 
+TEST_F(ZivuClientTest, ABadByteOrAWholeNumberWithAFractionKeepsTheConnection) {
+    Connect();
+    server.Send(EncodeFrame("{\"e\":7,\"r\":1,\"p\":\"a\xff"
+                            "b\"}") +
+                EncodeFrame(R"({"e":5.0,"r":1.0})"));
+    ASSERT_TRUE(Drain(3));
+    EXPECT_EQ(glue.seen[1],
+              "7 1 \"a\xEF\xBF\xBD"
+              "b\"");
+    EXPECT_EQ(glue.seen[2], "5 1 null");
+    EXPECT_TRUE(client->IsConnecting());
+}
+
 TEST_F(ZivuClientTest, LostConnectionIsReportedOnceAndCallIdsContinue) {
     Connect();
     for (int i = 0; i < 5; ++i) client->SendClientCall(20000, {});
@@ -148,13 +167,101 @@ TEST_F(ZivuClientTest, OversizedDeclaredLengthClosesWithOneNotice) {
 
 TEST_F(ZivuClientTest, UnknownHostAndRefusedConnection) {
     client->ConnectServer("no-such-host.invalid", 1);
-    EXPECT_TRUE(log.Has("===------ConnectServer Host invalid "));
+    // The name is resolved on the I/O thread: the error arrives later, and no status follows it.
+    for (int i = 0; i < 300 && !log.Has("===------ConnectServer Host invalid "); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(log.Has("===------ConnectServer Host invalid no-such-host.invalid"));
+    Event::processOutEvents();
+    EXPECT_TRUE(glue.seen.empty());
     const int port = server.port();
     server.~RawTcpServer();
     new (&server) RawTcpServer();  // a fresh server on another port: the old one refuses
     client->ConnectServer("127.0.0.1", port);
     ASSERT_TRUE(Drain(1));
     EXPECT_EQ(glue.seen.back(), "status false");
+}
+
+// A listener that never accepts, with a backlog of one that the test fills itself: the kernel drops
+// every later SYN, so a connect to it neither succeeds nor fails.
+struct BlackHole {
+    BlackHole() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~BlackHole() {
+        ::close(filler);
+        ::close(listener);
+    }
+    int listener = -1, filler = -1, port = 0;
+};
+
+TEST_F(ZivuClientTest, AConnectThatHangsEndsAtTheConnectTimeout) {
+    const double saved = ZivuClient::connectTimeoutSeconds;
+    ZivuClient::connectTimeoutSeconds = 0.3;
+    BlackHole hole;
+    client->ConnectServer("127.0.0.1", hole.port);
+    ASSERT_TRUE(Drain(1));
+    EXPECT_EQ(glue.seen, (std::vector<std::string>{"status false"}));
+    EXPECT_TRUE(log.Has("ConnectServer Exception connect timed out"));
+    EXPECT_FALSE(client->IsConnecting());
+    ZivuClient::connectTimeoutSeconds = saved;
+}
+
+// A server that accepts and then never reads.
+struct DeafServer {
+    DeafServer() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener, 4);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        thread = std::thread([this] { client = ::accept(listener, nullptr, nullptr); });
+    }
+    ~DeafServer() {
+        ::shutdown(listener, SHUT_RDWR);
+        thread.join();
+        if (client >= 0) ::close(client);
+        ::close(listener);
+    }
+    int listener = -1, port = 0;
+    std::atomic<int> client{-1};
+    std::thread thread;
+};
+
+TEST_F(ZivuClientTest, AServerThatStopsReadingIsDroppedAtTheQueueCap) {
+    const size_t saved = ZivuClient::maxQueuedBytes;
+    ZivuClient::maxQueuedBytes = 1024 * 1024;
+    DeafServer deaf;
+    client->ConnectServer("127.0.0.1", deaf.port);
+    ASSERT_TRUE(Drain(1));
+    ASSERT_EQ(glue.seen.back(), "status true");
+    const std::vector<ScriptValue> args{"blob", std::string(64 * 1024, 'x')};
+    // The socket buffers take some megabytes first; then the queue fills and the connection is closed.
+    int sent = 0;
+    for (; sent < 2000 && client->IsConnecting(); ++sent) client->SendClientCall(20000, args);
+    EXPECT_FALSE(client->IsConnecting());
+    EXPECT_LT(sent, 2000);
+    ASSERT_TRUE(Drain(2));
+    EXPECT_EQ(glue.seen[1], "-1 1 {}");
+    EXPECT_TRUE(log.Has("bytes wait to be sent, more than 1048576"));
+    client->SendClientCall(20000, args);  // now cached, and no second notice
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Event::processOutEvents();
+    EXPECT_EQ(glue.seen.size(), 2u);
+    ZivuClient::maxQueuedBytes = saved;
 }
 
 }  // namespace

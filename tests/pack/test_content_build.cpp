@@ -227,6 +227,7 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
          {},
          {"bundles[0] \"ui/atlas\"", "unknown key \"buildin\""}},
         {"not JSON", "{\"manifest\": ", {}, {"invalid JSON at byte"}},
+        {"number beyond double range", "{\"manifest\": \"demo\", \"version\": 1e400}", {}, {"invalid JSON"}},
         {"streaming asset from outside the content folder",
          rules(splash, R"("Splash.png": "../outside.png")"),
          [](const TempDir& d) { d.Write("outside.png", Png(2, 2)); },

@@ -213,9 +213,14 @@ TEST_F(UrlManagerTest, ReadsTheConfigurationAndFallsBackToDefaults) {
     } cases[] = {
         {R"({"gameUrl": "http://h/", "source": "7", "gameKey": "101_2_3_4"})", "101_2_3_4", true},
         {R"({"gameKey": "100_2_3_4"})", "100_2_3_4", false},
-        {"", ServerConfig::defaultGameKey, false},          // no file
-        {"not json", ServerConfig::defaultGameKey, false},  // defaults, an error line
-        {R"({"gameKey": "x_2_3_4"})", "x_2_3_4", false},    // no number: false
+        {"", ServerConfig::defaultGameKey, false},                         // no file
+        {"not json", ServerConfig::defaultGameKey, false},                 // defaults, an error line
+        {R"({"gameKey": "x_2_3_4"})", "x_2_3_4", false},                   // no number: false
+        {R"({"gameKey": "0000000101_0_0_1"})", "0000000101_0_0_1", true},  // leading zeros
+        {R"({"gameKey": "1000000000_0_0_1"})", "1000000000_0_0_1", true},
+        {R"({"gameKey": "123456789012345678901234567890_1"})", "123456789012345678901234567890_1", true},
+        {R"({"gameKey": "0000000100_0_0_1"})", "0000000100_0_0_1", false},
+        {R"({"gameKey": "-101_0_0_1"})", "-101_0_0_1", false},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(dir / "assets/gameconfig.json");
@@ -229,6 +234,12 @@ TEST_F(UrlManagerTest, ReadsTheConfigurationAndFallsBackToDefaults) {
     EXPECT_EQ(url->GetAccountUrl(), "http://h/");
     EXPECT_EQ(url->GetSource(), "7");
     EXPECT_EQ(url->GetGameKey(), ServerConfig::defaultGameKey);  // absent keys keep the defaults
+}
+
+TEST_F(UrlManagerTest, TheLoggedConfigurationMasksTheGameKey) {
+    Load(R"({"gameUrl": "http://h/", "gameKey": "101_2_3_4"})");
+    EXPECT_TRUE(log.Has(R"(jsonStr  {"gameUrl":"http://h/","gameKey":"*********"},usePos=gameconfig)"));
+    EXPECT_FALSE(log.Has("101_2_3_4"));
 }
 
 TEST_F(UrlManagerTest, OverrideInThePersistentFolderWins) {

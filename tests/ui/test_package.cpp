@@ -133,6 +133,8 @@ TEST_F(PackageTest, BadDescriptionsAreRefusedWithTheAssetNamed) {
          "at /components/0/controllers/0/selected: no page 3"},
         {R"({"name": "B", "components": [{"name": "C", "sortingOrder": 99999999999}]})",
          "at /components/0/sortingOrder: out of range"},
+        {R"({"name": "B", "components": [{"name": "C", "alpha": 1e400}]})",
+         "Assets/UI/Bad_fui: invalid JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

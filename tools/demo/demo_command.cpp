@@ -1,8 +1,5 @@
 #include "demo_command.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -165,23 +162,6 @@ struct DemoPaths {
     fs::path serverRoot() const { return data / "pack" / "v2" / "Bundles"; }
 };
 
-// A loopback port free right now, so the game server's port can stand in the web answers before the
-// servers start; 0 when none could be had.
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
 // The answers name the game server by "gameServer" and "gamePort"; they get the local one.
 void PointAnswersAtGameServer(devserver::WebAnswers& answers, int port) {
     for (devserver::WebAnswer& a : answers.answers) {
@@ -191,8 +171,18 @@ void PointAnswersAtGameServer(devserver::WebAnswers& answers, int port) {
     }
 }
 
-bool StartServers(const DemoPaths& paths, FetchCounter& counter, std::unique_ptr<devserver::DevServer>& out,
-                  std::string& error) {
+// The local servers of the demo: the game server, then the update server and web service whose answers
+// name the game server's port.
+struct LocalServers {
+    std::unique_ptr<devserver::GameServer> game;
+    std::unique_ptr<devserver::DevServer> web;
+    void Stop() {
+        if (web) web->Stop();
+        if (game) game->Stop();
+    }
+};
+
+bool StartServers(const DemoPaths& paths, FetchCounter& counter, LocalServers& out, std::string& error) {
     devserver::Options options;
     options.root = paths.serverRoot();
     error = devserver::LoadWebAnswers(paths.content / "server" / "web_answers.json", options.webAnswers);
@@ -201,12 +191,14 @@ bool StartServers(const DemoPaths& paths, FetchCounter& counter, std::unique_ptr
         error = "cannot read " + (paths.content / "server" / "game_script.json").string();
     if (error.empty()) error = devserver::ParseGameScript(script, options.gameScript);
     if (!error.empty()) return false;
-    options.gameServer = true;
-    options.gamePort = FreeLoopbackPort();
-    PointAnswersAtGameServer(options.webAnswers, options.gamePort);
     options.log = [&counter](const std::string& line) { counter.OnRequest(line); };
-    out = std::make_unique<devserver::DevServer>(std::move(options));
-    error = out->Start();
+    // The game server binds port 0 and tells the port it got: no probe that another program could race.
+    out.game = std::make_unique<devserver::GameServer>(options.gameScript, options.log);
+    error = out.game->Start(0);
+    if (!error.empty()) return false;
+    PointAnswersAtGameServer(options.webAnswers, out.game->Port());
+    out.web = std::make_unique<devserver::DevServer>(std::move(options));
+    error = out.web->Start();
     return error.empty();
 }
 
@@ -386,20 +378,20 @@ int RunDemo(const DemoOptions& options) {
         return kExitBadInput;
     }
     FetchCounter counter(paths.serverRoot(), rules.manifest);
-    std::unique_ptr<devserver::DevServer> server;
-    if (!StartServers(paths, counter, server, error) ||
-        !WriteGameConfig(paths, server->BaseUrl() + "/", error)) {
+    LocalServers servers;
+    if (!StartServers(paths, counter, servers, error) ||
+        !WriteGameConfig(paths, servers.web->BaseUrl() + "/", error)) {
         std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());
         return kExitBadInput;
     }
     std::printf("gamehost demo: web service and update server on %s, game server on port %d\n",
-                server->BaseUrl().c_str(), server->GamePort());
+                servers.web->BaseUrl().c_str(), servers.game->Port());
     std::fflush(stdout);
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     int status = Play(options, paths, counter);
     if (!app::CloseAudio("gamehost demo") && status == 0) status = 1;
-    server->Stop();
+    servers.Stop();
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "devserver/dev_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 
@@ -54,6 +55,12 @@ std::string DevServer::StartHttp() {
     // kept-alive connection would hold up Stop until it timed out.
     m_http->set_keep_alive_max_count(1);
     m_http->set_keep_alive_timeout(1);
+    // The library's default also turns on port sharing, with which a second server could listen on a port
+    // in use and take every other request. Address reuse alone only skips the wait after a restart.
+    m_http->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     Route();
     if (m_options.port == 0) {
         m_port = m_http->bind_to_any_port(kHost);

@@ -20,9 +20,11 @@ struct RuleFault {
 };
 
 void OnlyKeys(const json& object, const std::string& where, std::initializer_list<const char*> keys) {
-    for (const auto& [key, value] : object.items())
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();  // a plain name: lambdas cannot capture structured bindings
         if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end())
             throw RuleFault{where, "unknown key " + Quote(key)};
+    }
 }
 
 std::string String(const json& object, const char* key, const std::string& where, bool required,
@@ -235,6 +237,10 @@ bool ReadBuildRules(const std::string& folder, BuildRules& out, std::string& err
         return false;
     } catch (const RuleFault& f) {
         error = rules.rulesPath + ": " + f.where + ": " + f.what;
+        return false;
+    } catch (const json::exception& e) {
+        // Out-of-range numbers (1e400) and the like: a format error too, never an abort.
+        error = rules.rulesPath + ": invalid JSON: " + e.what();
         return false;
     }
     out = std::move(rules);
