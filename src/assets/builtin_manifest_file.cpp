@@ -79,12 +79,16 @@ void BuiltinManifestFile::UpdateCheckVersion() {
     if (!request->error.empty()) return Finish(request->error);
     const std::string versionPath = BuiltinStagePath(Manifest::GetVersionFile(name));
     if (!FileExists(versionPath)) return Finish("version not exist.");
-    versionFile = ManifestVersionFile::Read(versionPath);
+    ManifestVersionFile read;
+    if (std::string error; !ManifestVersionFile::ReadChecked(versionPath, read, error))
+        return Finish("Version file " + Versions::GetPlayerDataURL(Manifest::GetVersionFile(name)) +
+                      " is not a version file: " + error);
+    versionFile = read;
     Logger::I("Read {0} with version {1} crc {2}", name, versionFile->version, versionFile->crc);
     request.reset();
 
     const std::string manifestPath = BuiltinStagePath(name);
-    if (FileExists(manifestPath) && Utility::ComputeCRC32(manifestPath) == versionFile->crc) {
+    if (FileExists(manifestPath) && versionFile->Verify(manifestPath).empty()) {
         Logger::I("Skip to download {0}, because nothing to update.", name);
         status = LoadableStatus::Loading;
         return;
@@ -103,18 +107,27 @@ void BuiltinManifestFile::UpdateDownloading() {
     if (!request->isDone) return;
     if (!request->error.empty()) return Finish(request->error);
     request.reset();
+    const std::string manifestPath = BuiltinStagePath(name);
+    if (const std::string mismatch = versionFile->Verify(manifestPath); !mismatch.empty()) {
+        std::error_code ec;
+        fs::remove(manifestPath, ec);
+        return Finish("Manifest " + pathOrURL + " does not match its version file " +
+                      Versions::GetPlayerDataURL(Manifest::GetVersionFile(name)) + ": " + mismatch);
+    }
     status = LoadableStatus::Loading;
 }
 
 std::string BuiltinManifestFile::Override() {
     if (!versionFile) return {};
-    const auto downloaded =
-        ManifestVersionFile::Read(Versions::GetDownloadDataPath(Manifest::GetVersionFile(name)));
+    ManifestVersionFile downloaded;
+    std::string versionError;
+    const bool hasDownloaded = ManifestVersionFile::ReadChecked(
+        Versions::GetDownloadDataPath(Manifest::GetVersionFile(name)), downloaded, versionError);
     const std::string downloadedPath = Versions::GetDownloadDataPath(name);
     const bool newer = downloaded.version > versionFile->version ||
                        (downloaded.version == versionFile->version && downloaded.crc != versionFile->crc);
     const bool useDownloaded =
-        newer && FileExists(downloadedPath) && Utility::ComputeCRC32(downloadedPath) == downloaded.crc;
+        hasDownloaded && newer && FileExists(downloadedPath) && downloaded.Verify(downloadedPath).empty();
     // Read first and register after, so a manifest that breaks the format never becomes active.
     const std::string error = target->Load(useDownloaded ? downloadedPath : BuiltinStagePath(name));
     if (!error.empty()) {

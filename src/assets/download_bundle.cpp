@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "assets/bundle_records.h"
 #include "assets/versions.h"
 
 namespace Strata {
@@ -29,6 +30,7 @@ void DownloadBundle::OnDownloading(const Download& transfer) {
 void DownloadBundle::OnDownloaded(const Download& transfer) {
     if (status != LoadableStatus::Downloading) return;
     if (transfer.status() != DownloadStatus::Success) return Finish(transfer.error());
+    if (info.crc != 0) BundleRecords::AddFile(transfer.savePath(), info.crc, transfer.size());
     if (!assetBundle) {
         request = engine::AssetBundle::LoadFromFileAsync(transfer.savePath());
         Versions::SetBundlePathOrURl(info.name, transfer.savePath());

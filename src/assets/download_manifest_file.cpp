@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "assets/durable_file.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
@@ -35,11 +36,10 @@ std::string PlainName(const std::string& name) {
     return pieces.size() > 1 ? pieces.front() : name;
 }
 
-// Copies `from` over `to`; an error text when it fails.
+// Copies `from` over `to` so that a kill leaves the old file or the new one; an error text when it fails.
 std::string CopyOver(const std::string& from, const std::string& to) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return "Failed to copy " + from + " to " + to + ": " + ec.message();
+    std::string error;
+    if (!DurableFile::Copy(from, to, error)) return "Failed to copy " + from + " to " + to + ": " + error;
     Logger::I("Copy {0} to {1}.", from, to);
     return {};
 }
@@ -88,20 +88,29 @@ void DownloadManifestFile::UpdateCheckVersion() {
     progress = 0.2f * DownloadShare();
     if (!download->isDone()) return;
     if (const std::string error = download->error(); !error.empty()) return Finish(error);
+    const std::string versionUrl = download->url();
     const std::string versionPath = DownloadStagePath(versionName);
     if (!FileExists(versionPath)) return Finish("version not exist.");
-    versionFile = ManifestVersionFile::Read(versionPath);
+    ManifestVersionFile read;
+    if (std::string error; !ManifestVersionFile::ReadChecked(versionPath, read, error)) {
+        RemoveFile(versionPath);
+        return Finish("Version file " + versionUrl + " is not a version file: " + error);
+    }
+    versionFile = read;
     Logger::I("Read {0} with version {1} crc {2}", name, versionFile->version, versionFile->crc);
     download.reset();
 
     const std::string manifestPath = DownloadStagePath(name);
-    if (FileExists(manifestPath) && Utility::ComputeCRC32(manifestPath) == versionFile->crc) {
+    if (FileExists(manifestPath) && versionFile->Verify(manifestPath).empty()) {
         Logger::I("Skip to download {0}, because nothing to update.", name);
         status = LoadableStatus::Loading;
         return;
     }
     RemoveFile(manifestPath);
-    download = Download::DownloadAsync(pathOrURL, manifestPath);
+    // The version file states what the manifest must be: the download checks both and starts over from
+    // byte 0 when the CRC does not match.
+    download = Download::DownloadAsync(pathOrURL, manifestPath, {},
+                                       static_cast<std::uint64_t>(versionFile->length), versionFile->crc);
     status = LoadableStatus::Downloading;
 }
 
@@ -109,8 +118,17 @@ void DownloadManifestFile::UpdateDownloading() {
     if (!download) return Finish(std::string("request == nul with ") + LoadableStatusName(status));
     progress = DownloadShare() + 0.2f;
     if (!download->isDone()) return;
-    if (const std::string error = download->error(); !error.empty()) return Finish(error);
+    const std::string error = download->error();
     download.reset();
+    const std::string manifestPath = DownloadStagePath(name);
+    std::string mismatch = error.starts_with("download ") ? error : std::string();
+    if (error.empty()) mismatch = versionFile->Verify(manifestPath);
+    if (!mismatch.empty()) {
+        RemoveFile(manifestPath);
+        return Finish("Manifest " + pathOrURL + " does not match its version file " +
+                      Versions::GetDownloadURL(versionName) + ": " + mismatch);
+    }
+    if (!error.empty()) return Finish(error);
     status = LoadableStatus::Loading;
 }
 

@@ -78,7 +78,9 @@ class Versions {
     // Empty for a refused name.
     static std::string GetBundlePathOrURL(const BundleInfo& bundle);
     static void SetBundlePathOrURl(const std::string& bundleName, std::string url);
-    // Built in, offline, or downloaded with exactly the recorded size. False for a refused name.
+    // Built in, offline, or downloaded: the file has the manifest's size and its record (BundleRecords)
+    // the manifest's CRC. A file without a record is checked by CRC once and then recorded. False for a
+    // refused name.
     static bool IsDownloaded(const BundleInfo& bundle);
     static void ClearDownloadData();
     // Logs and returns false for a bundle name that would leave the data folders.

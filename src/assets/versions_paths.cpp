@@ -1,6 +1,7 @@
 // Versions: folders, URLs, bundle locations and initialisation.
 #include <filesystem>
 
+#include "assets/bundle_records.h"
 #include "assets/bundled_asset.h"
 #include "assets/bundled_scene.h"
 #include "assets/download.h"
@@ -97,9 +98,16 @@ void Versions::SetBundlePathOrURl(const std::string& bundleName, std::string url
 bool Versions::IsDownloaded(const BundleInfo& bundle) {
     if (!CheckBundleName(bundle.name)) return false;
     if (OfflineMode || IsPlayerAsset(bundle.name)) return true;
+    const std::string path = GetDownloadDataPath(bundle.name);
     std::error_code ec;
-    const auto size = fs::file_size(GetDownloadDataPath(bundle.name), ec);
-    return !ec && size == bundle.size;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size != bundle.size) return false;
+    if (const auto record = BundleRecords::Find(bundle.name))
+        return record->crc == bundle.crc && record->size == bundle.size;
+    // A file from before the records: checked once, then recorded.
+    if (Utility::ComputeCRC32(path) != bundle.crc) return false;
+    BundleRecords::Add(bundle.name, bundle.crc, bundle.size);
+    return true;
 }
 
 void Versions::ClearDownloadData() {
@@ -109,6 +117,7 @@ void Versions::ClearDownloadData() {
     fs::create_directories(DownloadDataPath, ec);
     if (ec) engine::EngineLog::Error("Cannot create " + DownloadDataPath + ": " + ec.message());
     BundleWithPathOrUrLs.clear();
+    BundleRecords::Reset();
 }
 
 void Versions::InitializeOnLoad() {
@@ -147,6 +156,7 @@ void Versions::Reset() {
     Manifests.clear();
     NameWithManifests.clear();
     BundleWithPathOrUrLs.clear();
+    BundleRecords::Reset();
     NameWithPaths.clear();
     OfflineMode = false;
     getDownloadURL = nullptr;

@@ -64,6 +64,7 @@ struct LoopbackServer {
     int port = 0;
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> requests;  // path, Range header
+    std::vector<std::pair<std::string, std::string>> ifRanges;  // path, If-Range header
 
     LoopbackServer() {
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -71,6 +72,7 @@ struct LoopbackServer {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex);
             requests.emplace_back(req.path, req.get_header_value("Range"));
+            ifRanges.emplace_back(req.path, req.get_header_value("If-Range"));
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
@@ -88,14 +90,22 @@ struct LoopbackServer {
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Serves fixed content (byte ranges answered by the server).
-    void Serve(const std::string& path, const std::string& body) {
-        server.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
+    // Serves fixed content with an ETag (byte ranges answered by the server).
+    void Serve(const std::string& path, const std::string& body, std::string etag = "\"v1\"") {
+        server.Get(path, [&body, etag](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", etag);
             res.set_content(body, "application/octet-stream");
         });
     }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    std::vector<std::string> IfRangesOf(const std::string& path) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& [p, ifRange] : ifRanges)
+            if (p == path) out.push_back(ifRange);
+        return out;
     }
     std::vector<std::string> RangesOf(const std::string& path) {
         std::lock_guard lock(mutex);
@@ -221,6 +231,8 @@ struct FtpServer {
                 Say(c, "200 ok");
             else if (verb == "SIZE")
                 Say(c, "213 " + std::to_string(file.size()));
+            else if (verb == "MDTM")
+                Say(c, "213 20261224100000");
             else if (verb == "REST")
                 offset = std::stoull(arg), Say(c, "350 ok");
             else if (verb == "EPSV") {
@@ -332,11 +344,24 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
         {"partial file with the size taken from the server", body.substr(0, 1000), 0, {"bytes=999-"}},
         {"empty file is fetched from the start", "", body.size(), {""}},
         {"one byte is fetched from the start", body.substr(0, 1), body.size(), {""}},
+        {"partial file without a validator is fetched from the start",
+         body.substr(0, 1000),
+         body.size(),
+         {""}},
+        {"complete file whose content differs is fetched again", Pattern(5000, 2), body.size(), {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.requests.clear();
-        const std::string path = dir.Write("f", c.onDisk);
+        s.ifRanges.clear();
+        const std::string path = dir / "f";
+        fs::remove(path);
+        fs::remove(Download::PartialPath(path));
+        fs::remove(Download::ValidatorPath(path));
+        const bool whole = c.onDisk.size() == body.size();
+        dir.Write(whole ? "f" : "f.part", c.onDisk);
+        if (!whole && !std::string(c.name).starts_with("partial file without"))
+            dir.Write("f.part.validator", "\"v1\"");
         auto d = Download::DownloadAsync(s.Url("/f"), path, {}, c.size, Crc(body));
         ASSERT_TRUE(RunUntilCompleted(d));
         EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
@@ -344,6 +369,11 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
         EXPECT_EQ(d->size(), body.size());
         EXPECT_EQ(ReadFile(path), body);
         EXPECT_EQ(s.RangesOf("/f"), c.ranges);
+        EXPECT_FALSE(fs::exists(Download::PartialPath(path)));
+        EXPECT_FALSE(fs::exists(Download::ValidatorPath(path)));
+        if (!c.ranges.empty() && !c.ranges[0].empty()) {
+            EXPECT_EQ(s.IfRangesOf("/f")[0], "\"v1\"");
+        }
         Frame();
     }
 }
@@ -354,6 +384,7 @@ TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     LoopbackServer s;
     s.server.Get("/drop", [&](const httplib::Request&, httplib::Response& res) {
         const bool drop = attempts++ == 0;
+        res.set_header("Last-Modified", "Thu, 24 Dec 2026 10:00:00 GMT");
         res.set_content_provider(body.size(), "application/octet-stream",
                                  [&body, drop](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (drop && offset >= body.size() / 2) return false;  // hang up
@@ -373,6 +404,7 @@ TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     EXPECT_EQ(ranges[0], "");
     EXPECT_TRUE(ranges[1].starts_with("bytes=")) << ranges[1];
     EXPECT_GT(std::stoul(ranges[1].substr(6)), 0u);
+    EXPECT_EQ(s.IfRangesOf("/drop")[1], "Thu, 24 Dec 2026 10:00:00 GMT");  // no ETag: the date validates
 }
 
 TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
@@ -397,7 +429,7 @@ TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
     EXPECT_EQ(log.Count("Unable to download " + s.Url("/crc") + " with error " + expected), 1);
 }
 
-TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
+TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedAndThePartialFileStays) {
     const std::string body = Pattern(1000);
     LoopbackServer s;
     s.Serve("/short", body);
@@ -408,8 +440,10 @@ TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
     ASSERT_TRUE(RunUntilCompleted(d));
     EXPECT_EQ(d->status(), DownloadStatus::Failed);
     EXPECT_EQ(d->error(), "download size 1000 mismatch 1500");
-    EXPECT_EQ(s.RangesOf("/short"), (std::vector<std::string>{"", "bytes=999-"}));
-    EXPECT_EQ(ReadFile(dir / "short.bin"), body);  // the partial file stays
+    // The resume's answer names the server's length, not the expected one: read again from byte 0.
+    EXPECT_EQ(s.RangesOf("/short"), (std::vector<std::string>{"", "bytes=999-", ""}));
+    EXPECT_FALSE(fs::exists(dir / "short.bin"));                          // never put in place
+    EXPECT_EQ(ReadFile(Download::PartialPath(dir / "short.bin")), body);  // the partial file stays
 }
 
 TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) {
@@ -431,11 +465,13 @@ TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "n.bin");
+        fs::remove(Download::PartialPath(dir / "n.bin"));
         auto d = Download::DownloadAsync(s.Url("/n"), dir / "n.bin", {}, c.size, 0);
         ASSERT_TRUE(RunUntilCompleted(d));
         EXPECT_EQ(d->status(), c.status);
         EXPECT_EQ(d->error(), c.error);
-        EXPECT_EQ(ReadFile(dir / "n.bin"), body);
+        const bool ok = c.status == DownloadStatus::Success;
+        EXPECT_EQ(ReadFile(ok ? dir / "n.bin" : Download::PartialPath(dir / "n.bin")), body);
         Frame();
     }
 }
@@ -443,7 +479,9 @@ TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) 
 TEST_F(DownloadTest, RangeIgnoredByTheServerRewritesTheFileFromTheStart) {
     const std::string body = Pattern(4000);
     RawServer s("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + body);
-    const std::string path = dir.Write("r.bin", "junk that is not the start of the body");
+    const std::string path = dir / "r.bin";
+    dir.Write("r.bin.part", "junk that is not the start of the body");
+    dir.Write("r.bin.part.validator", "\"v1\"");
 
     auto d = Download::DownloadAsync(s.Url("/r"), path, {}, body.size(), Crc(body));
     ASSERT_TRUE(RunUntilCompleted(d));
@@ -534,6 +572,7 @@ TEST_F(DownloadTest, PauseUnPauseCancelAndClearAll) {
     LoopbackServer s;
     s.server.Get("/slow", [&](const httplib::Request& req, httplib::Response& res) {
         const bool first = !req.has_header("Range");
+        res.set_header("ETag", "\"slow\"");
         res.set_content_provider(body.size(), "application/octet-stream",
                                  [&, first](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (first && offset >= body.size() / 2) gate.Wait();
@@ -604,7 +643,9 @@ TEST_F(DownloadTest, BandwidthLimitHoldsEachSecondAndCancelIsSeenQuickly) {
 TEST_F(DownloadTest, FtpResumesWithAnOffsetAndLogsInWithTheSetCredentials) {
     const std::string body = Pattern(30000);
     FtpServer s(body);
-    const std::string path = dir.Write("ftp.bin", body.substr(0, 1000));
+    const std::string path = dir / "ftp.bin";
+    dir.Write("ftp.bin.part", body.substr(0, 1000));
+    dir.Write("ftp.bin.part.validator", "mdtm 1798106400");  // the file's time, as a first answer left it
     Download::FtpUserID = "player";
     Download::FtpPassword = "secret-word";
 
