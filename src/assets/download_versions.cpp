@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "assets/bundle_records.h"
+#include "assets/durable_file.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
@@ -44,9 +45,21 @@ bool DownloadVersions::CheckFreeSpace() {
 void DownloadVersions::FetchFirst() {
     if (groups.empty()) {
         download.reset();
-        return Finish();
+        return MoveIntoPlace();
     }
-    download = Download::DownloadAsync(groups.front());
+    DownloadInfo staged = groups.front();
+    staged.savePath = StagedPath(staged.savePath);
+    download = Download::DownloadAsync(staged);
+}
+
+void DownloadVersions::MoveIntoPlace() {
+    for (const auto& info : m_arrived) {
+        std::string error;
+        if (!DurableFile::Rename(StagedPath(info.savePath), info.savePath, error)) return Finish(error);
+        if (info.crc != 0) BundleRecords::AddFile(info.savePath, info.crc, info.size);
+    }
+    m_arrived.clear();
+    Finish();
 }
 
 void DownloadVersions::Update() {
@@ -58,8 +71,8 @@ void DownloadVersions::Update() {
             }
             return Finish(download->error());
         }
-        const DownloadInfo& done = groups.front();
-        if (done.crc != 0) BundleRecords::AddFile(done.savePath, done.crc, download->size());
+        m_arrived.push_back(groups.front());
+        m_arrived.back().size = download->size();
         groups.erase(groups.begin());
         lastDownloadedBytes += download->downloadedBytes();
         FetchFirst();

@@ -1,7 +1,9 @@
 #pragma once
 // Downloads a list of files one after another (never in parallel) into the download data folder; the
 // first failed file (after its retries) ends the operation with that download's error and the rest are
-// not fetched. Each file in place is recorded with its CRC (BundleRecords).
+// not fetched. Files are fetched to "{savePath}.new" and moved into place only once all of them have
+// arrived, so a failed or cut-off update leaves the active content as it was; each file moved into place is
+// recorded with its CRC (BundleRecords).
 //
 // Before the first transfer the free space of the data folder's file system is compared with what the
 // update needs (every file, plus the temporary copy of the largest while it replaces an older one); when
@@ -41,9 +43,15 @@ class DownloadVersions : public Operation {
     void Update() override;
     std::string_view typeName() const override { return "DownloadVersions"; }
 
+    // Where a file of the list waits until every file has arrived.
+    static std::string StagedPath(const std::string& savePath) { return savePath + ".new"; }
+
   private:
     void FetchFirst();
     bool CheckFreeSpace();
+    void MoveIntoPlace();
+
+    std::vector<DownloadInfo> m_arrived;  // fetched to their staged paths, in order
 };
 
 }  // namespace Strata
