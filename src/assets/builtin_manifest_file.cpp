@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/content_signature.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
 #include "engine/application.h"
+#include "engine/engine_log.h"
 #include "engine/file_layer.h"
 
 namespace Strata {
@@ -126,16 +128,32 @@ std::string BuiltinManifestFile::Override() {
     const std::string downloadedPath = Versions::GetDownloadDataPath(name);
     const bool newer = downloaded.version > versionFile->version ||
                        (downloaded.version == versionFile->version && downloaded.crc != versionFile->crc);
-    const bool useDownloaded =
-        hasDownloaded && newer && FileExists(downloadedPath) && downloaded.Verify(downloadedPath).empty();
+    std::map<std::string, std::string> digests;
+    const bool useDownloaded = hasDownloaded && newer && FileExists(downloadedPath) &&
+                               downloaded.Verify(downloadedPath).empty() && SignedDownload(digests);
     // Read first and register after, so a manifest that breaks the format never becomes active.
     const std::string error = target->Load(useDownloaded ? downloadedPath : BuiltinStagePath(name));
     if (!error.empty()) {
         Logger::E("Failed to read manifest {0}: {1}", name, error);
         return error;
     }
+    if (useDownloaded && !Versions::PublicKey.empty()) Versions::AddSignedDigests(*target, digests);
     Versions::Override(target);
     return {};
+}
+
+// Signed content: the downloaded manifest counts only with its signature files beside it and good.
+bool BuiltinManifestFile::SignedDownload(std::map<std::string, std::string>& digests) const {
+    if (Versions::PublicKey.empty()) return true;
+    std::string manifest, signature, hashes, error;
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(name), manifest);
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::SignatureFile(name)), signature);
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::HashesFile(name)), hashes);
+    if (ContentSignature::Verify(manifest, signature, Versions::PublicKey) &&
+        ContentSignature::ReadHashes(hashes, Versions::PublicKey, digests, error))
+        return true;
+    engine::EngineLog::Warning("The downloaded manifest " + name + " is not signed by the application's key; the built-in one is used");
+    return false;
 }
 
 }  // namespace Strata

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "assets/bundle_records.h"
+#include "assets/content_signature.h"
 #include "assets/logger.h"
 #include "assets/manifest.h"
 #include "assets/updater.h"
@@ -36,6 +37,8 @@ void ClearVersions::Start() {
     for (const auto& manifest : Versions::Manifests) {
         usedFiles.push_back(Versions::GetDownloadDataSystemPath(manifest->name));
         usedFiles.push_back(Versions::GetDownloadDataSystemPath(Manifest::GetVersionFile(manifest->name)));
+        usedFiles.push_back(Versions::GetDownloadDataSystemPath(ContentSignature::SignatureFile(manifest->name)));
+        usedFiles.push_back(Versions::GetDownloadDataSystemPath(ContentSignature::HashesFile(manifest->name)));
         for (const auto& bundle : manifest->bundles())
             if (!bundle.name.empty()) usedFiles.push_back(Versions::GetDownloadDataSystemPath(bundle.name));
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "assets/content_signature.h"
 #include "assets/download_transfer.h"
 #include "assets/durable_file.h"
 #include "assets/logger.h"
@@ -299,7 +300,8 @@ bool Download::Prepare() {
     // A file at the save path is whole and checked when it was put there; one of the right length still
     // counts only when it has the expected CRC.
     if (expected != 0 && FileLength(m_info.savePath) == expected &&
-        (crc() == 0 || Utility::ComputeCRC32(m_info.savePath) == crc())) {
+        (crc() == 0 || Utility::ComputeCRC32(m_info.savePath) == crc()) &&
+        (m_info.sha256.empty() || ContentSignature::FileSha256(m_info.savePath) == m_info.sha256)) {
         m_downloadedBytes = expected;
         SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
         return false;
@@ -361,6 +363,12 @@ bool Download::Attempt() {
             RemovePartial();
             error = Logger::Format("download crc {0} mismatch {1}",
                                    {std::to_string(actual), std::to_string(crc())});
+        } else if (const std::string digest = m_info.sha256.empty()
+                                                  ? std::string()
+                                                  : ContentSignature::FileSha256(PartialPath(m_info.savePath));
+                   digest != m_info.sha256) {
+            RemovePartial();
+            error = Logger::Format("download sha256 {0} mismatch {1}", {digest, m_info.sha256});
         } else if (Commit(error)) {
             SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
             return false;

@@ -10,12 +10,15 @@ namespace Strata {
 
 void DownloadBundle::OnLoad() {
     const std::weak_ptr<DownloadBundle> self = std::static_pointer_cast<DownloadBundle>(shared_from_this());
-    download = Download::DownloadAsync(
-        pathOrURL, Versions::GetDownloadDataPath(info.name),
-        [self](Download& transfer) {
-            if (const auto bundle = self.lock()) bundle->OnDownloaded(transfer);
-        },
-        info.size, info.crc);
+    DownloadInfo request;
+    request.url = pathOrURL;
+    request.savePath = Versions::GetDownloadDataPath(info.name);
+    request.size = info.size;
+    request.crc = info.crc;
+    request.sha256 = Versions::SignedDigestOf(info);
+    download = Download::DownloadAsync(request, [self](Download& transfer) {
+        if (const auto bundle = self.lock()) bundle->OnDownloaded(transfer);
+    });
     download->updated = [self](Download& transfer) {
         if (const auto bundle = self.lock()) bundle->OnDownloading(transfer);
     };

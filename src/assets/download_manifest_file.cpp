@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "assets/content_signature.h"
 #include "assets/durable_file.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
+#include "engine/file_layer.h"
 
 namespace Strata {
 namespace {
@@ -133,24 +135,66 @@ void DownloadManifestFile::UpdateDownloading() {
 }
 
 void DownloadManifestFile::UpdateLoading() {
+    if (!SignatureChecked()) return;
     std::string error = target->Load(DownloadStagePath(name));
     m_loaded = error.empty();
+    if (m_loaded && !Versions::PublicKey.empty()) Versions::AddSignedDigests(*target, m_digests);
     Finish(std::move(error));
 }
 
+bool DownloadManifestFile::SignatureChecked() {
+    if (Versions::PublicKey.empty() || m_signatureChecked) return true;
+    if (m_signatureFiles.empty()) {
+        for (const std::string& file : {ContentSignature::SignatureFile(name), ContentSignature::HashesFile(name)}) {
+            RemoveFile(DownloadStagePath(file));
+            m_signatureFiles.push_back(Download::DownloadAsync(Versions::GetDownloadURL(file), DownloadStagePath(file)));
+        }
+        return false;
+    }
+    for (const auto& file : m_signatureFiles)
+        if (!file->isDone()) return false;
+    const std::string error = CheckSignature();
+    m_signatureFiles.clear();
+    if (!error.empty()) {
+        Finish(error);
+        return false;
+    }
+    m_signatureChecked = true;
+    return true;
+}
+
+std::string DownloadManifestFile::CheckSignature() {
+    for (const auto& file : m_signatureFiles)
+        if (file->status() != DownloadStatus::Success)
+            return "Manifest " + pathOrURL + " is refused: its signature file " + file->url() +
+                   " cannot be fetched: " + file->error();
+    std::string manifest, signature, hashes;
+    engine::FileLayer::ReadAll(DownloadStagePath(name), manifest);
+    engine::FileLayer::ReadAll(DownloadStagePath(ContentSignature::SignatureFile(name)), signature);
+    engine::FileLayer::ReadAll(DownloadStagePath(ContentSignature::HashesFile(name)), hashes);
+    if (!ContentSignature::Verify(manifest, signature, Versions::PublicKey))
+        return "Manifest " + pathOrURL + " is refused: it is not signed by the application's key";
+    std::string error;
+    if (!ContentSignature::ReadHashes(hashes, Versions::PublicKey, m_digests, error))
+        return "Manifest " + pathOrURL + " is refused: " +
+               Versions::GetDownloadURL(ContentSignature::HashesFile(name)) + ": " + error;
+    return {};
+}
+
+// The files go in this order, each whole: the signature files, the manifest, the version file. A start
+// after a kill in between finds the version file disagreeing with the manifest (or the signature with
+// it) and takes the built-in manifest until the next update completes.
 std::string DownloadManifestFile::Override() {
     if (!m_loaded) return {};
     target->name = PlainName(name);
-    const std::string versionPath = DownloadStagePath(versionName);
-    if (std::string error = CopyOver(DownloadStagePath(name), Versions::GetDownloadDataPath(target->name));
-        !error.empty()) {
-        Logger::E("{0}", error);
-        return error;
-    }
-    if (FileExists(versionPath)) {
-        if (std::string error =
-                CopyOver(versionPath, Versions::GetDownloadDataPath(Manifest::GetVersionFile(target->name)));
-            !error.empty()) {
+    std::vector<std::string> files;
+    if (!Versions::PublicKey.empty())
+        files = {ContentSignature::SignatureFile(name), ContentSignature::HashesFile(name)};
+    files.push_back(name);
+    if (FileExists(DownloadStagePath(versionName))) files.push_back(versionName);
+    for (const std::string& file : files) {
+        const std::string to = Versions::GetDownloadDataPath(target->name + file.substr(name.size()));
+        if (std::string error = CopyOver(DownloadStagePath(file), to); !error.empty()) {
             Logger::E("{0}", error);
             return error;
         }

@@ -3,6 +3,7 @@
 
 #include "assets/bundle_records.h"
 #include "assets/bundled_asset.h"
+#include "assets/content_signature.h"
 #include "assets/bundled_scene.h"
 #include "assets/download.h"
 #include "assets/manifest_file.h"
@@ -110,6 +111,25 @@ bool Versions::IsDownloaded(const BundleInfo& bundle) {
     return true;
 }
 
+namespace {
+
+std::string DigestKey(const BundleInfo& bundle) {
+    return bundle.name + "," + std::to_string(bundle.crc);
+}
+
+}  // namespace
+
+std::string Versions::SignedDigestOf(const BundleInfo& bundle) {
+    if (PublicKey.empty()) return {};
+    const auto it = SignedDigests.find(DigestKey(bundle));
+    return it == SignedDigests.end() ? std::string("not in the signed list") : it->second;
+}
+
+void Versions::AddSignedDigests(const Manifest& manifest, const std::map<std::string, std::string>& digests) {
+    for (const auto& bundle : manifest.bundles())
+        if (const auto it = digests.find(bundle.name); it != digests.end()) SignedDigests[DigestKey(bundle)] = it->second;
+}
+
 void Versions::ClearDownloadData() {
     std::error_code ec;
     fs::remove_all(DownloadDataPath, ec);
@@ -123,6 +143,14 @@ void Versions::ClearDownloadData() {
 void Versions::InitializeOnLoad() {
     PlayerSettings settings = PlayerSettings::Load();
     SetPlayerAssets(std::move(settings.assets));
+    if (!settings.publicKey.empty()) {
+        // A key that does not read stays set, so nothing downloaded is taken unchecked.
+        if (!ContentSignature::FromHex(settings.publicKey, PublicKey) ||
+            PublicKey.size() != ContentSignature::kPublicKeyBytes) {
+            engine::EngineLog::Error("PlayerSettings: publicKey is not an Ed25519 key; downloads are refused");
+            PublicKey = "unusable";
+        }
+    }
     s_playerManifests = std::move(settings.manifests);
     if (!FuncCreateAsset) FuncCreateAsset = BundledAsset::Create;
     if (!FuncCreateScene) FuncCreateScene = BundledScene::Create;
@@ -157,6 +185,8 @@ void Versions::Reset() {
     NameWithManifests.clear();
     BundleWithPathOrUrLs.clear();
     BundleRecords::Reset();
+    PublicKey.clear();
+    SignedDigests.clear();
     NameWithPaths.clear();
     OfflineMode = false;
     getDownloadURL = nullptr;

@@ -16,6 +16,7 @@ struct BuildOptions {
     std::string outputFolder;
     bool zip = false;      // write the application package as app.zip
     std::string platform;  // empty: the rules' platform
+    std::string signKeyFile;  // a key file of `keygen`: sign the manifests, put the public key in the app
 };
 
 struct BuildResult {
