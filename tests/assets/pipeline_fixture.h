@@ -128,7 +128,7 @@ class PipelineTest : public ::testing::Test {
         Versions::Reset();
         engine::AppPackage package;
         std::string error;
-        ASSERT_TRUE(engine::AppPackage::Open(TheContent().dir / "v1/app", package, error)) << error;
+        ASSERT_TRUE(engine::AppPackage::Open(AppFolder(), package, error)) << error;
         package.Install();
         engine::Application::SetPersistentDataPath(sandbox / "data");
         engine::Application::SetTemporaryCachePath(sandbox / "cache");
@@ -143,10 +143,14 @@ class PipelineTest : public ::testing::Test {
         Start();
     }
 
+    // The installed application and the folder the builds lie in; other content overrides both.
+    virtual std::string AppFolder() const { return TheContent().dir / "v1/app"; }
+    virtual std::string BuildsFolder() const { return TheContent().dir.path(); }
+
     void Serve(const std::string& build) {
         StopServer();
         devserver::Options options;
-        options.root = TheContent().dir / build;
+        options.root = BuildsFolder() + "/" + build;
         options.log = [this](const std::string& line) {
             std::lock_guard lock(m_requestsMutex);
             m_requests.push_back(line);
