@@ -69,10 +69,12 @@ TEST_F(VerifyTest, SignedBuildWritesSignaturesBesideBothManifestsAndTheKeyIntoTh
     std::string publicKey, error;
     ASSERT_TRUE(ContentSignature::ReadPublicKey(Read(key() + ".pub"), publicKey, error));
     for (const std::string& name : {std::string("game"), VersionedName(server)}) {
-        EXPECT_TRUE(ContentSignature::Verify(Read(server + "/" + name), Read(server + "/" + name + ".sig"), publicKey))
+        EXPECT_TRUE(ContentSignature::Verify(Read(server + "/" + name), Read(server + "/" + name + ".sig"),
+                                             publicKey))
             << name;
         std::map<std::string, std::string> digests;
-        ASSERT_TRUE(ContentSignature::ReadHashes(Read(server + "/" + name + ".hashes"), publicKey, digests, error))
+        ASSERT_TRUE(
+            ContentSignature::ReadHashes(Read(server + "/" + name + ".hashes"), publicKey, digests, error))
             << error;
         EXPECT_EQ(digests.size(), 5u);
         EXPECT_EQ(digests.at("lua"), ContentSignature::Sha256(Read(server + "/lua")));
@@ -108,11 +110,15 @@ TEST_F(VerifyTest, EachBrokenPieceIsOneLineAndExitsOne) {
         {"version file not one", [](auto& s, auto&) { std::ofstream(s + "/game.version") << "<html>"; },
          "game.version: it has 1 fields"},
         {"bundle changed, same size", [&](auto& s, auto&) { flip(s + "/lua", 5); }, "lua: size "},
-        {"bundle missing", [](auto& s, auto&) { fs::remove(s + "/scenes"); }, "scenes: missing (bundle of game)"},
-        {"versioned copy missing", [](auto& s, auto& v) { fs::remove(s + "/" + v); }, "(the versioned copy of game)"},
+        {"bundle missing", [](auto& s, auto&) { fs::remove(s + "/scenes"); },
+         "scenes: missing (bundle of game)"},
+        {"versioned copy missing", [](auto& s, auto& v) { fs::remove(s + "/" + v); },
+         "(the versioned copy of game)"},
         {"versioned copy differs", [&](auto& s, auto& v) { flip(s + "/" + v, 3); }, "differs from game"},
-        {"signature of another text", [&](auto& s, auto&) { flip(s + "/game.sig", 0); }, "game.sig: not a good signature"},
-        {"list tampered", [&](auto& s, auto&) { flip(s + "/game.hashes", 140); }, "game.hashes: the list's signature is wrong"},
+        {"signature of another text", [&](auto& s, auto&) { flip(s + "/game.sig", 0); },
+         "game.sig: not a good signature"},
+        {"list tampered", [&](auto& s, auto&) { flip(s + "/game.hashes", 140); },
+         "game.hashes: the list's signature is wrong"},
         {"signature missing", [](auto& s, auto&) { fs::remove(s + "/game.sig"); }, "game.sig: missing"},
     };
     for (const Case& c : cases) {
