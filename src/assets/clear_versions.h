@@ -1,8 +1,9 @@
 #pragma once
 // Deletes the files directly inside the download data folder that no active manifest needs (its
-// manifest file, its version file and its bundles are kept, and the bundle records), inside the frame's
-// time slice; temporary and partial files of cut-off writes go too. Subfolders are not searched. At the
-// end the bundle records are rewritten with the bundles still in use. Main thread only.
+// manifest file, its version file, its signature files and its bundles are kept, and the bundle
+// records), inside the frame's time slice; temporary and partial files of cut-off writes go too.
+// Subfolders are not searched. At the end the bundle records are rewritten with the bundles still in
+// use. Main thread only.
 #include <cstdint>
 #include <string>
 #include <unordered_set>

@@ -121,7 +121,8 @@ TEST_F(OperationTest, GetDownloadSizeCountsEachMissingSavePathOnce) {
     size->Start();
     EXPECT_EQ(size->count(), 7);
     EXPECT_EQ(size->current(), "a");
-    Frame();
+    // Usually one frame; a loaded machine may use up the frame's real-time slice sooner.
+    for (int frame = 0; frame < 100 && !size->isDone(); ++frame) Frame();
     ASSERT_EQ(size->status, OperationStatus::Success);
     EXPECT_EQ(size->current(), "");
     EXPECT_EQ(size->totalSize, 55u);

@@ -110,7 +110,9 @@ TEST_F(SignedUpdateTest, AGoodSignatureIsAcceptedAndCheckedAgainAtTheNextStart) 
     tips->Release();
 
     // A downloaded manifest whose signature no longer fits is not used at start-up.
-    Flip(DataFile("game.sig"), 3);
+    std::string signature = Read(DataFile("game.sig"));
+    signature[3] = signature[3] == '0' ? '1' : '0';
+    std::ofstream(DataFile("game.sig"), std::ios::binary | std::ios::trunc) << signature;
     Restart();
     initialize = Versions::InitializeAsync();
     RunToEnd(initialize);
