@@ -142,6 +142,15 @@ void BM_Update_CrcRecordsAndSha256(benchmark::State& state) {
     Update(state, Check::CrcAndSha256, "update+records+sha256");
 }
 
+// The check as it was before the records: a refused name, a built-in bundle, the file's size.
+bool SizeOnly(const Strata::BundleInfo& bundle) {
+    if (!Strata::Versions::CheckBundleName(bundle.name)) return false;
+    if (Strata::Versions::OfflineMode || Strata::Versions::IsPlayerAsset(bundle.name)) return true;
+    std::error_code ec;
+    const auto size = fs::file_size(Strata::Versions::GetDownloadDataPath(bundle.name), ec);
+    return !ec && size == bundle.size;
+}
+
 // The start-up question "is every bundle current?" over 10,000 bundles on the device.
 void Current(benchmark::State& state, bool records, const std::string& name) {
     Bench& b = GetBench();
@@ -159,14 +168,7 @@ void Current(benchmark::State& state, bool records, const std::string& name) {
         const auto start = Clock::now();
         int current = 0;
         for (const auto& bundle : bundles) {
-            if (records) {
-                current += Strata::Versions::IsDownloaded(bundle);
-            } else {
-                std::error_code ec;
-                current +=
-                    fs::file_size(Strata::Versions::GetDownloadDataPath(bundle.name), ec) == bundle.size &&
-                    !ec;
-            }
+            current += records ? Strata::Versions::IsDownloaded(bundle) : SizeOnly(bundle);
         }
         b.Keep(name, std::chrono::duration<double>(Clock::now() - start).count());
         if (current != kBundles) state.SkipWithError("a bundle is not current");
@@ -221,9 +223,9 @@ void BM_Ratios(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Update_NoVerification)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Update_CrcAndRecords)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Update_CrcRecordsAndSha256)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Update_NoVerification)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Update_CrcAndRecords)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Update_CrcRecordsAndSha256)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Current_SizeOnly)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Current_SizeAndRecord)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256_Libsodium)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -147,12 +147,14 @@ bool BuiltinManifestFile::SignedDownload(std::map<std::string, std::string>& dig
     if (Versions::PublicKey.empty()) return true;
     std::string manifest, signature, hashes, error;
     engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(name), manifest);
-    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::SignatureFile(name)), signature);
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::SignatureFile(name)),
+                               signature);
     engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::HashesFile(name)), hashes);
     if (ContentSignature::Verify(manifest, signature, Versions::PublicKey) &&
         ContentSignature::ReadHashes(hashes, Versions::PublicKey, digests, error))
         return true;
-    engine::EngineLog::Warning("The downloaded manifest " + name + " is not signed by the application's key; the built-in one is used");
+    engine::EngineLog::Warning("The downloaded manifest " + name +
+                               " is not signed by the application's key; the built-in one is used");
     return false;
 }
 

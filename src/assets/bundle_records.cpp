@@ -18,7 +18,8 @@ constexpr std::string_view kHeader = "bundle-records 1";
 
 struct State {
     std::mutex mutex;
-    std::string loadedPath;  // journal the map was read from; empty = not read
+    std::string loadedFolder;  // download data folder the map was read from
+    bool loaded = false;
     std::unordered_map<std::string, BundleRecords::Record> records;
     std::FILE* journal = nullptr;  // open for appending
 };
@@ -53,13 +54,13 @@ void CloseJournal(State& s) {
 }
 
 void Load(State& s) {
-    const std::string path = BundleRecords::Path();
-    if (s.loadedPath == path) return;
+    if (s.loaded && s.loadedFolder == Versions::DownloadDataPath) return;
     CloseJournal(s);
     s.records.clear();
-    s.loadedPath = path;
+    s.loaded = true;
+    s.loadedFolder = Versions::DownloadDataPath;
     std::string text;
-    if (!engine::FileLayer::ReadAll(path, text)) return;
+    if (!engine::FileLayer::ReadAll(BundleRecords::Path(), text)) return;
     std::string_view rest(text);
     const auto headerEnd = rest.find('\n');
     if (headerEnd == std::string_view::npos || rest.substr(0, headerEnd) != kHeader) return;
@@ -151,7 +152,7 @@ void BundleRecords::Reset() {
     std::lock_guard lock(s.mutex);
     CloseJournal(s);
     s.records.clear();
-    s.loadedPath.clear();
+    s.loaded = false;
 }
 
 }  // namespace Strata

@@ -37,8 +37,10 @@ void ClearVersions::Start() {
     for (const auto& manifest : Versions::Manifests) {
         usedFiles.push_back(Versions::GetDownloadDataSystemPath(manifest->name));
         usedFiles.push_back(Versions::GetDownloadDataSystemPath(Manifest::GetVersionFile(manifest->name)));
-        usedFiles.push_back(Versions::GetDownloadDataSystemPath(ContentSignature::SignatureFile(manifest->name)));
-        usedFiles.push_back(Versions::GetDownloadDataSystemPath(ContentSignature::HashesFile(manifest->name)));
+        usedFiles.push_back(
+            Versions::GetDownloadDataSystemPath(ContentSignature::SignatureFile(manifest->name)));
+        usedFiles.push_back(
+            Versions::GetDownloadDataSystemPath(ContentSignature::HashesFile(manifest->name)));
         for (const auto& bundle : manifest->bundles())
             if (!bundle.name.empty()) usedFiles.push_back(Versions::GetDownloadDataSystemPath(bundle.name));
     }

@@ -94,7 +94,8 @@ std::string ContentSignature::FileSha256(const std::string& path) {
     constexpr std::size_t kPiece = 1 << 16;
     auto buffer = std::make_unique<unsigned char[]>(kPiece);
     std::size_t n = 0;
-    while ((n = std::fread(buffer.get(), 1, kPiece, file.get())) > 0) crypto_hash_sha256_update(&state, buffer.get(), n);
+    while ((n = std::fread(buffer.get(), 1, kPiece, file.get())) > 0)
+        crypto_hash_sha256_update(&state, buffer.get(), n);
     if (std::ferror(file.get())) return {};
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
@@ -123,7 +124,8 @@ bool ContentSignature::ReadHashes(std::string_view text, const std::string& publ
         if (line.empty()) continue;
         const auto blank = line.find(' ');
         std::string digest;
-        if (blank != kDigestBytes * 2 || !FromHex(line.substr(0, blank), digest) || blank + 1 >= line.size()) {
+        if (blank != kDigestBytes * 2 || !FromHex(line.substr(0, blank), digest) ||
+            blank + 1 >= line.size()) {
             error = "'" + std::string(line.substr(0, 80)) + "' is not DIGEST NAME";
             return false;
         }

@@ -30,7 +30,8 @@ class ContentSignature {
     static bool ReadPublicKey(std::string_view text, std::string& key, std::string& error);
     // True when `signatureText` (hex, blanks and a line end allowed around it) signs `message` under
     // `publicKey` (32 raw bytes).
-    static bool Verify(std::string_view message, std::string_view signatureText, const std::string& publicKey);
+    static bool Verify(std::string_view message, std::string_view signatureText,
+                       const std::string& publicKey);
 
     // SHA-256 of bytes, and of a file read in pieces; both as lower-case hex ("" when the file cannot be
     // read).

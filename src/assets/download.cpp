@@ -363,9 +363,9 @@ bool Download::Attempt() {
             RemovePartial();
             error = Logger::Format("download crc {0} mismatch {1}",
                                    {std::to_string(actual), std::to_string(crc())});
-        } else if (const std::string digest = m_info.sha256.empty()
-                                                  ? std::string()
-                                                  : ContentSignature::FileSha256(PartialPath(m_info.savePath));
+        } else if (const std::string digest =
+                       m_info.sha256.empty() ? std::string()
+                                             : ContentSignature::FileSha256(PartialPath(m_info.savePath));
                    digest != m_info.sha256) {
             RemovePartial();
             error = Logger::Format("download sha256 {0} mismatch {1}", {digest, m_info.sha256});
@@ -378,9 +378,11 @@ bool Download::Attempt() {
     return CanRetry();
 }
 
-// Puts the checked partial file in place of the save path.
+// Puts the checked partial file (flushed by CloseWrite) in place of the save path. The folder entry is
+// not flushed: a rename lost to a power cut only means the file is fetched again, and whoever records
+// the file flushes the folder before it does (DownloadVersions).
 bool Download::Commit(std::string& error) {
-    if (!DurableFile::Rename(PartialPath(m_info.savePath), m_info.savePath, error)) return false;
+    if (!DurableFile::Rename(PartialPath(m_info.savePath), m_info.savePath, error, false)) return false;
     std::error_code ec;
     fs::remove(ValidatorPath(m_info.savePath), ec);
     return true;
@@ -408,8 +410,11 @@ void Download::SaveValidator(const std::string& validator) {
         fs::remove(path, ec);
         return;
     }
-    std::string error;
-    if (!DurableFile::Write(path, validator, error)) fs::remove(path, ec);  // a resume then starts over
+    // Not flushed: a validator lost or cut off only makes the resume start over.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && std::fwrite(validator.data(), 1, validator.size(), file) == validator.size();
+    if (file && std::fclose(file) != 0) fs::remove(path, ec);
+    if (!written) fs::remove(path, ec);
 }
 
 // Empties the partial file for a body that starts at byte 0.

@@ -145,9 +145,11 @@ void DownloadManifestFile::UpdateLoading() {
 bool DownloadManifestFile::SignatureChecked() {
     if (Versions::PublicKey.empty() || m_signatureChecked) return true;
     if (m_signatureFiles.empty()) {
-        for (const std::string& file : {ContentSignature::SignatureFile(name), ContentSignature::HashesFile(name)}) {
+        for (const std::string& file :
+             {ContentSignature::SignatureFile(name), ContentSignature::HashesFile(name)}) {
             RemoveFile(DownloadStagePath(file));
-            m_signatureFiles.push_back(Download::DownloadAsync(Versions::GetDownloadURL(file), DownloadStagePath(file)));
+            m_signatureFiles.push_back(
+                Download::DownloadAsync(Versions::GetDownloadURL(file), DownloadStagePath(file)));
         }
         return false;
     }
@@ -176,8 +178,8 @@ std::string DownloadManifestFile::CheckSignature() {
         return "Manifest " + pathOrURL + " is refused: it is not signed by the application's key";
     std::string error;
     if (!ContentSignature::ReadHashes(hashes, Versions::PublicKey, m_digests, error))
-        return "Manifest " + pathOrURL + " is refused: " +
-               Versions::GetDownloadURL(ContentSignature::HashesFile(name)) + ": " + error;
+        return "Manifest " + pathOrURL +
+               " is refused: " + Versions::GetDownloadURL(ContentSignature::HashesFile(name)) + ": " + error;
     return {};
 }
 

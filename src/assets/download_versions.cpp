@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <set>
 
 #include "assets/bundle_records.h"
 #include "assets/durable_file.h"
@@ -12,6 +14,8 @@
 #include "assets/versions.h"
 
 namespace Strata {
+
+namespace fs = std::filesystem;
 
 std::optional<std::uint64_t> DownloadVersions::DefaultFreeSpace(const std::string& path) {
     struct statvfs info {};
@@ -52,14 +56,23 @@ void DownloadVersions::FetchFirst() {
     download = Download::DownloadAsync(staged);
 }
 
+// Renames every arrived file, flushes each folder once, then records the files: a record never speaks for
+// a rename that a power cut could still undo.
 void DownloadVersions::MoveIntoPlace() {
-    for (const auto& info : m_arrived) {
-        std::string error;
-        if (!DurableFile::Rename(StagedPath(info.savePath), info.savePath, error)) return Finish(error);
-        if (info.crc != 0) BundleRecords::AddFile(info.savePath, info.crc, info.size);
+    std::set<std::string> folders;
+    std::size_t moved = 0;
+    std::string error;
+    for (; moved < m_arrived.size(); ++moved) {
+        const DownloadInfo& info = m_arrived[moved];
+        if (!DurableFile::Rename(StagedPath(info.savePath), info.savePath, error, false)) break;
+        folders.insert(fs::path(info.savePath).parent_path().string());
     }
+    for (const auto& folder : folders) DurableFile::SyncFolderOf(folder + "/.");
+    for (std::size_t i = 0; i < moved; ++i)
+        if (m_arrived[i].crc != 0)
+            BundleRecords::AddFile(m_arrived[i].savePath, m_arrived[i].crc, m_arrived[i].size);
     m_arrived.clear();
-    Finish();
+    Finish(error);
 }
 
 void DownloadVersions::Update() {

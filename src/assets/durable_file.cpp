@@ -14,15 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void SyncFolderOf(const std::string& path) {
+}  // namespace
+
+void DurableFile::SyncFolderOf(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
     const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 std::string DurableFile::ErrnoText(const std::string& what, const std::string& path, int errorNumber) {
     return what + " " + path + ": " + std::strerror(errorNumber) + " (errno " + std::to_string(errorNumber) +
@@ -40,12 +40,13 @@ bool DurableFile::SyncAndClose(std::FILE* file, const std::string& path, std::st
     return false;
 }
 
-bool DurableFile::Rename(const std::string& from, const std::string& to, std::string& error) {
+bool DurableFile::Rename(const std::string& from, const std::string& to, std::string& error,
+                         bool syncFolder) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         error = ErrnoText("Failed to rename " + from + " to", to, errno);
         return false;
     }
-    SyncFolderOf(to);
+    if (syncFolder) SyncFolderOf(to);
     return true;
 }
 

@@ -20,8 +20,12 @@ class DurableFile {
     static bool Copy(const std::string& from, const std::string& to, std::string& error);
     // Flushes `file` to the disk and closes it (also on failure). False with `error` naming `path`.
     static bool SyncAndClose(std::FILE* file, const std::string& path, std::string& error, int* errorNumber);
-    // Renames `from` over `to` and flushes the folder entry. False with `error`.
-    static bool Rename(const std::string& from, const std::string& to, std::string& error);
+    // Renames `from` over `to` and, with `syncFolder`, flushes the folder entry (callers that rename many
+    // files flush each folder once with SyncFolderOf). False with `error`.
+    static bool Rename(const std::string& from, const std::string& to, std::string& error,
+                       bool syncFolder = true);
+    // Flushes the entries of the folder that holds `path`.
+    static void SyncFolderOf(const std::string& path);
     // "{what} {path}: {strerror} (errno {n})".
     static std::string ErrnoText(const std::string& what, const std::string& path, int errorNumber);
 };

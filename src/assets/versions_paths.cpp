@@ -3,8 +3,8 @@
 
 #include "assets/bundle_records.h"
 #include "assets/bundled_asset.h"
-#include "assets/content_signature.h"
 #include "assets/bundled_scene.h"
+#include "assets/content_signature.h"
 #include "assets/download.h"
 #include "assets/manifest_file.h"
 #include "assets/operation.h"
@@ -127,7 +127,8 @@ std::string Versions::SignedDigestOf(const BundleInfo& bundle) {
 
 void Versions::AddSignedDigests(const Manifest& manifest, const std::map<std::string, std::string>& digests) {
     for (const auto& bundle : manifest.bundles())
-        if (const auto it = digests.find(bundle.name); it != digests.end()) SignedDigests[DigestKey(bundle)] = it->second;
+        if (const auto it = digests.find(bundle.name); it != digests.end())
+            SignedDigests[DigestKey(bundle)] = it->second;
 }
 
 void Versions::ClearDownloadData() {
@@ -147,7 +148,8 @@ void Versions::InitializeOnLoad() {
         // A key that does not read stays set, so nothing downloaded is taken unchecked.
         if (!ContentSignature::FromHex(settings.publicKey, PublicKey) ||
             PublicKey.size() != ContentSignature::kPublicKeyBytes) {
-            engine::EngineLog::Error("PlayerSettings: publicKey is not an Ed25519 key; downloads are refused");
+            engine::EngineLog::Error(
+                "PlayerSettings: publicKey is not an Ed25519 key; downloads are refused");
             PublicKey = "unusable";
         }
     }
