@@ -87,8 +87,8 @@ int VerifyFolder(const std::vector<std::string>& args, std::ostream& out, std::o
     const VerifyReport report = VerifyServerFolder(folder, publicKey);
     for (const auto& problem : report.problems) out << problem << "\n";
     if (!report.problems.empty()) return 1;
-    out << "ok: " << report.manifests << (report.manifests == 1 ? " manifest, " : " manifests, ") << report.bundles
-        << (report.bundles == 1 ? " bundle" : " bundles") << "\n";
+    out << "ok: " << report.manifests << (report.manifests == 1 ? " manifest, " : " manifests, ")
+        << report.bundles << (report.bundles == 1 ? " bundle" : " bundles") << "\n";
     return 0;
 }
 

@@ -14,8 +14,8 @@ namespace pack {
 struct BuildOptions {
     std::string contentFolder;
     std::string outputFolder;
-    bool zip = false;      // write the application package as app.zip
-    std::string platform;  // empty: the rules' platform
+    bool zip = false;         // write the application package as app.zip
+    std::string platform;     // empty: the rules' platform
     std::string signKeyFile;  // a key file of `keygen`: sign the manifests, put the public key in the app
 };
 

@@ -44,10 +44,12 @@ class Verifier {
         const std::string path = Path(name);
         Strata::ManifestVersionFile version;
         std::string error;
-        if (!Strata::ManifestVersionFile::ReadChecked(Path(name + std::string(kVersionSuffix)), version, error))
+        if (!Strata::ManifestVersionFile::ReadChecked(Path(name + std::string(kVersionSuffix)), version,
+                                                      error))
             return Problem(name + std::string(kVersionSuffix) + ": " + error);
         std::string bytes;
-        if (!engine::FileLayer::ReadAll(path, bytes)) return Problem(name + ": missing (its version file names it)");
+        if (!engine::FileLayer::ReadAll(path, bytes))
+            return Problem(name + ": missing (its version file names it)");
         ++m_report.manifests;
         if (const std::string mismatch = version.Verify(path); !mismatch.empty())
             Problem(name + ": " + mismatch);
@@ -72,7 +74,8 @@ class Verifier {
         if (!engine::FileLayer::ReadAll(Path(copy + std::string(kVersionSuffix)), copyVersionBytes))
             Problem(copy + std::string(kVersionSuffix) + ": missing");
         else if (copyVersionBytes != versionBytes)
-            Problem(copy + std::string(kVersionSuffix) + ": differs from " + name + std::string(kVersionSuffix));
+            Problem(copy + std::string(kVersionSuffix) + ": differs from " + name +
+                    std::string(kVersionSuffix));
     }
 
     void Bundles(const std::string& name, const std::string& path) {
@@ -91,30 +94,32 @@ class Verifier {
             }
             const std::uint32_t crc = Crc(bytes);
             if (bytes.size() != bundle.size || crc != bundle.crc)
-                Problem(bundle.name + ": size " + std::to_string(bytes.size()) + " crc " + std::to_string(crc) +
-                        ", " + name + " states size " + std::to_string(bundle.size) + " crc " +
-                        std::to_string(bundle.crc));
+                Problem(bundle.name + ": size " + std::to_string(bytes.size()) + " crc " +
+                        std::to_string(crc) + ", " + name + " states size " + std::to_string(bundle.size) +
+                        " crc " + std::to_string(bundle.crc));
             if (m_digests.contains(name)) {
                 const auto& digests = m_digests[name];
                 const auto it = digests.find(bundle.name);
                 if (it == digests.end())
                     Problem(bundle.name + ": not in " + ContentSignature::HashesFile(name));
                 else if (it->second != ContentSignature::Sha256(bytes))
-                    Problem(bundle.name + ": its SHA-256 is not the one " + ContentSignature::HashesFile(name) +
-                            " lists");
+                    Problem(bundle.name + ": its SHA-256 is not the one " +
+                            ContentSignature::HashesFile(name) + " lists");
             }
         }
     }
 
     void Signatures(const std::string& name, const std::string& bytes) {
         std::string signature, hashes;
-        const bool hasSignature = engine::FileLayer::ReadAll(Path(ContentSignature::SignatureFile(name)), signature);
+        const bool hasSignature =
+            engine::FileLayer::ReadAll(Path(ContentSignature::SignatureFile(name)), signature);
         const bool hasHashes = engine::FileLayer::ReadAll(Path(ContentSignature::HashesFile(name)), hashes);
         if (!hasSignature && !hasHashes && m_key.empty()) return;
         if (!hasSignature) Problem(ContentSignature::SignatureFile(name) + ": missing");
         if (!hasHashes) Problem(ContentSignature::HashesFile(name) + ": missing");
         if (m_key.empty()) {
-            if (!m_toldNoKey) Problem("signature files are present but no --public-key was given to check them");
+            if (!m_toldNoKey)
+                Problem("signature files are present but no --public-key was given to check them");
             m_toldNoKey = true;
             return;
         }
