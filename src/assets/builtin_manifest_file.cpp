@@ -120,7 +120,8 @@ void BuiltinManifestFile::UpdateDownloading() {
 }
 
 std::string BuiltinManifestFile::Override() {
-    if (!versionFile) return {};
+    // Only a load that succeeded has a staged manifest that matches its version file.
+    if (!versionFile || !error.empty()) return {};
     ManifestVersionFile downloaded;
     std::string versionError;
     const bool hasDownloaded = ManifestVersionFile::ReadChecked(
