@@ -123,7 +123,9 @@ void DownloadManifestFile::UpdateDownloading() {
     const std::string error = download->error();
     download.reset();
     const std::string manifestPath = DownloadStagePath(name);
-    std::string mismatch = error.starts_with("download ") ? error : std::string();
+    // The download's own size and CRC checks name what arrived against what the version file states.
+    const bool differs = error.starts_with("download size ") || error.starts_with("download crc ");
+    std::string mismatch = differs ? error : std::string();
     if (error.empty()) mismatch = versionFile->Verify(manifestPath);
     if (!mismatch.empty()) {
         RemoveFile(manifestPath);
