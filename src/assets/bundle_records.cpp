@@ -1,5 +1,6 @@
 #include "assets/bundle_records.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string_view>
@@ -65,6 +66,7 @@ void Load(State& s) {
     const auto headerEnd = rest.find('\n');
     if (headerEnd == std::string_view::npos || rest.substr(0, headerEnd) != kHeader) return;
     rest.remove_prefix(headerEnd + 1);
+    s.records.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')));
     // Only whole lines: the last one may have been cut off.
     for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
         ReadLine(rest.substr(0, end), s.records);
