@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/content_signature.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
 #include "engine/application.h"
+#include "engine/engine_log.h"
 #include "engine/file_layer.h"
 
 namespace Strata {
@@ -79,12 +81,16 @@ void BuiltinManifestFile::UpdateCheckVersion() {
     if (!request->error.empty()) return Finish(request->error);
     const std::string versionPath = BuiltinStagePath(Manifest::GetVersionFile(name));
     if (!FileExists(versionPath)) return Finish("version not exist.");
-    versionFile = ManifestVersionFile::Read(versionPath);
+    ManifestVersionFile read;
+    if (std::string error; !ManifestVersionFile::ReadChecked(versionPath, read, error))
+        return Finish("Version file " + Versions::GetPlayerDataURL(Manifest::GetVersionFile(name)) +
+                      " is not a version file: " + error);
+    versionFile = read;
     Logger::I("Read {0} with version {1} crc {2}", name, versionFile->version, versionFile->crc);
     request.reset();
 
     const std::string manifestPath = BuiltinStagePath(name);
-    if (FileExists(manifestPath) && Utility::ComputeCRC32(manifestPath) == versionFile->crc) {
+    if (FileExists(manifestPath) && versionFile->Verify(manifestPath).empty()) {
         Logger::I("Skip to download {0}, because nothing to update.", name);
         status = LoadableStatus::Loading;
         return;
@@ -103,26 +109,54 @@ void BuiltinManifestFile::UpdateDownloading() {
     if (!request->isDone) return;
     if (!request->error.empty()) return Finish(request->error);
     request.reset();
+    const std::string manifestPath = BuiltinStagePath(name);
+    if (const std::string mismatch = versionFile->Verify(manifestPath); !mismatch.empty()) {
+        std::error_code ec;
+        fs::remove(manifestPath, ec);
+        return Finish("Manifest " + pathOrURL + " does not match its version file " +
+                      Versions::GetPlayerDataURL(Manifest::GetVersionFile(name)) + ": " + mismatch);
+    }
     status = LoadableStatus::Loading;
 }
 
 std::string BuiltinManifestFile::Override() {
-    if (!versionFile) return {};
-    const auto downloaded =
-        ManifestVersionFile::Read(Versions::GetDownloadDataPath(Manifest::GetVersionFile(name)));
+    // Only a load that succeeded has a staged manifest that matches its version file.
+    if (!versionFile || !error.empty()) return {};
+    ManifestVersionFile downloaded;
+    std::string versionError;
+    const bool hasDownloaded = ManifestVersionFile::ReadChecked(
+        Versions::GetDownloadDataPath(Manifest::GetVersionFile(name)), downloaded, versionError);
     const std::string downloadedPath = Versions::GetDownloadDataPath(name);
     const bool newer = downloaded.version > versionFile->version ||
                        (downloaded.version == versionFile->version && downloaded.crc != versionFile->crc);
-    const bool useDownloaded =
-        newer && FileExists(downloadedPath) && Utility::ComputeCRC32(downloadedPath) == downloaded.crc;
+    std::map<std::string, std::string> digests;
+    const bool useDownloaded = hasDownloaded && newer && FileExists(downloadedPath) &&
+                               downloaded.Verify(downloadedPath).empty() && SignedDownload(digests);
     // Read first and register after, so a manifest that breaks the format never becomes active.
     const std::string error = target->Load(useDownloaded ? downloadedPath : BuiltinStagePath(name));
     if (!error.empty()) {
         Logger::E("Failed to read manifest {0}: {1}", name, error);
         return error;
     }
+    if (useDownloaded && !Versions::PublicKey.empty()) Versions::AddSignedDigests(*target, digests);
     Versions::Override(target);
     return {};
+}
+
+// Signed content: the downloaded manifest counts only with its signature files beside it and good.
+bool BuiltinManifestFile::SignedDownload(std::map<std::string, std::string>& digests) const {
+    if (Versions::PublicKey.empty()) return true;
+    std::string manifest, signature, hashes, error;
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(name), manifest);
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::SignatureFile(name)),
+                               signature);
+    engine::FileLayer::ReadAll(Versions::GetDownloadDataPath(ContentSignature::HashesFile(name)), hashes);
+    if (ContentSignature::Verify(manifest, signature, Versions::PublicKey) &&
+        ContentSignature::ReadHashes(hashes, Versions::PublicKey, digests, error))
+        return true;
+    engine::EngineLog::Warning("The downloaded manifest " + name +
+                               " is not signed by the application's key; the built-in one is used");
+    return false;
 }
 
 }  // namespace Strata

@@ -2,6 +2,7 @@
 // Obtains a manifest shipped inside the application: fetches its version file and, unless the staged
 // copy already has the version file's CRC, the manifest itself into the temporary folder "Builtin/".
 // Override() activates the downloaded copy instead when that one is newer and intact. Main thread only.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,7 @@ class BuiltinManifestFile : public ManifestFile {
     void Fetch(const std::string& url, const std::string& savePath);
     void UpdateCheckVersion();
     void UpdateDownloading();
+    bool SignedDownload(std::map<std::string, std::string>& digests) const;
 };
 
 }  // namespace Strata

@@ -1,7 +1,9 @@
 #pragma once
 // Deletes the files directly inside the download data folder that no active manifest needs (its
-// manifest file, its version file and its bundles are kept), inside the frame's time slice. Subfolders
-// are not searched. Main thread only.
+// manifest file, its version file, its signature files and its bundles are kept, and the bundle
+// records), inside the frame's time slice; temporary and partial files of cut-off writes go too.
+// Subfolders are not searched. At the end the bundle records are rewritten with the bundles still in
+// use. Main thread only.
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -22,6 +24,8 @@ class ClearVersions : public Operation {
     std::string_view typeName() const override { return "ClearVersions"; }
 
   private:
+    void CompactRecords();
+
     std::unordered_set<std::string> m_used;
     std::size_t m_next = 0;  // first of `allFiles` not looked at yet
 };

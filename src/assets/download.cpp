@@ -3,15 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "assets/content_signature.h"
 #include "assets/download_transfer.h"
+#include "assets/durable_file.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
+#include "engine/file_layer.h"
 #include "engine/main_thread.h"
 #include "engine/time.h"
 
@@ -258,29 +262,67 @@ void Download::Start() {
     ++s_liveWorkers;
 }
 
+namespace {
+
+std::uint64_t FileLength(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return 0;
+    const auto length = fs::file_size(path, ec);
+    return ec ? 0 : length;
+}
+
+// The validator a resume of this response's body can send: ETag, else Last-Modified, else for ftp the
+// file's time.
+std::string ValidatorOf(const TransferResponse& r) {
+    if (!r.etag.empty()) return r.etag;
+    if (!r.lastModified.empty()) return r.lastModified;
+    if (r.fileTime >= 0) return "mdtm " + std::to_string(r.fileTime);
+    return {};
+}
+
+std::string ReadValidator(const std::string& path) {
+    std::string text;
+    if (!engine::FileLayer::ReadAll(path, text)) return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
 // Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
 bool Download::Prepare() {
     if (!SetStatus(DownloadStatus::Wait, DownloadStatus::Progressing)) return false;
+    m_writeErrno = 0;
     const fs::path path(m_info.savePath);
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    const std::uint64_t length = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;
     const std::uint64_t expected = size();
-    if (length == 0) {
-        m_writer = std::fopen(m_info.savePath.c_str(), "wb");
-        m_downloadedBytes = 0;
-    } else if (expected != 0 && length == expected) {
-        m_downloadedBytes = length;
+    // A file at the save path is whole and checked when it was put there; one of the right length still
+    // counts only when it has the expected CRC.
+    if (expected != 0 && FileLength(m_info.savePath) == expected &&
+        (crc() == 0 || Utility::ComputeCRC32(m_info.savePath) == crc()) &&
+        (m_info.sha256.empty() || ContentSignature::FileSha256(m_info.savePath) == m_info.sha256)) {
+        m_downloadedBytes = expected;
         SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
         return false;
+    }
+    const std::string part = PartialPath(m_info.savePath);
+    const std::uint64_t length = FileLength(part);
+    m_validator = length ? ReadValidator(ValidatorPath(m_info.savePath)) : std::string();
+    if (length == 0 || m_validator.empty()) {
+        // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
+        fs::remove(ValidatorPath(m_info.savePath), ec);
+        m_validator.clear();
+        m_writer = std::fopen(part.c_str(), "wb");
+        m_downloadedBytes = 0;
     } else {
         // Resume one byte before the end, rewriting the last byte.
-        m_writer = std::fopen(m_info.savePath.c_str(), "r+b");
+        m_writer = std::fopen(part.c_str(), "r+b");
         m_downloadedBytes = length - 1;
         if (m_writer && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) CloseWrite();
     }
     if (m_writer) return true;
-    Fail(m_info.savePath + ": cannot open file");
+    Fail(DurableFile::ErrnoText("Failed to create", part, errno));
     return false;
 }
 
@@ -303,24 +345,31 @@ bool Download::Restarted() {
 bool Download::Attempt() {
     std::string error;
     bool finished = Downloading(error);
-    if (!CloseWrite() && finished) {
+    if (std::string closeError; !CloseWrite(&closeError) && finished) {
         finished = false;
-        error = m_info.savePath + ": cannot write file";
+        error = closeError;
     }
     if (status() != DownloadStatus::Progressing) return false;  // cancelled or paused
+    if (writeErrno() != 0) return FailWrite(m_writeError);
     if (finished) {
         const std::uint64_t got = downloadedBytes();
         const std::uint64_t expected = size();
         if (got != expected) {
             error = Logger::Format("download size {0} mismatch {1}",
                                    {std::to_string(got), std::to_string(expected)});
-        } else if (const std::uint32_t actual = crc() ? Utility::ComputeCRC32(m_info.savePath) : 0;
+        } else if (const std::uint32_t actual =
+                       crc() ? Utility::ComputeCRC32(PartialPath(m_info.savePath)) : 0;
                    actual != crc()) {
-            std::error_code ec;
-            fs::remove(m_info.savePath, ec);
+            RemovePartial();
             error = Logger::Format("download crc {0} mismatch {1}",
                                    {std::to_string(actual), std::to_string(crc())});
-        } else {
+        } else if (const std::string digest =
+                       m_info.sha256.empty() ? std::string()
+                                             : ContentSignature::FileSha256(PartialPath(m_info.savePath));
+                   digest != m_info.sha256) {
+            RemovePartial();
+            error = Logger::Format("download sha256 {0} mismatch {1}", {digest, m_info.sha256});
+        } else if (Commit(error)) {
             SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
             return false;
         }
@@ -329,11 +378,73 @@ bool Download::Attempt() {
     return CanRetry();
 }
 
-// One request: false with `error` when it failed.
+// Puts the checked partial file (flushed by CloseWrite) in place of the save path. The folder entry is
+// not flushed: a rename lost to a power cut only means the file is fetched again, and whoever records
+// the file flushes the folder before it does (DownloadVersions).
+bool Download::Commit(std::string& error) {
+    if (!DurableFile::Rename(PartialPath(m_info.savePath), m_info.savePath, error, false)) return false;
+    std::error_code ec;
+    fs::remove(ValidatorPath(m_info.savePath), ec);
+    return true;
+}
+
+// A write that failed will fail again: no retry. Only this download's own partial file goes.
+bool Download::FailWrite(const std::string& error) {
+    RemovePartial();
+    Fail(error);
+    return false;
+}
+
+void Download::RemovePartial() const {
+    std::error_code ec;
+    fs::remove(PartialPath(m_info.savePath), ec);
+    fs::remove(ValidatorPath(m_info.savePath), ec);
+}
+
+// Keeps the validator of the response whose body the partial file now starts with.
+void Download::SaveValidator(const std::string& validator) {
+    m_validator = validator;
+    const std::string path = ValidatorPath(m_info.savePath);
+    std::error_code ec;
+    if (validator.empty()) {
+        fs::remove(path, ec);
+        return;
+    }
+    // Not flushed: a validator lost or cut off only makes the resume start over.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file && std::fwrite(validator.data(), 1, validator.size(), file) == validator.size();
+    if (file && std::fclose(file) != 0) fs::remove(path, ec);
+    if (!written) fs::remove(path, ec);
+}
+
+// Empties the partial file for a body that starts at byte 0.
+bool Download::Rewind() {
+    if (std::fseek(m_writer, 0, SEEK_SET) != 0 || ftruncate(fileno(m_writer), 0) != 0) return false;
+    m_downloadedBytes = 0;
+    return true;
+}
+
+// The request, and once more from byte 0 when a range answer did not continue the partial file.
 bool Download::Downloading(std::string& error) {
+    bool restart = false;
+    if (Request(restart, error)) return true;
+    if (!restart) return false;
+    if (!Rewind()) {
+        error = DurableFile::ErrnoText("Failed to write", PartialPath(m_info.savePath), errno);
+        return false;
+    }
+    SaveValidator({});
+    error.clear();
+    restart = false;
+    return Request(restart, error);
+}
+
+// One request: false with `error` when it failed; `restart` when its range answer cannot be used.
+bool Download::Request(bool& restart, std::string& error) {
     TransferRequest request;
     request.url = m_info.url;
     request.offset = downloadedBytes();
+    request.ifRange = request.offset ? m_validator : std::string();
     request.ftpUser = FtpUserID;
     request.ftpPassword = FtpPassword;
     request.pieceSize = ReadBufferSize;
@@ -342,14 +453,23 @@ bool Download::Downloading(std::string& error) {
 
     TransferEvents events;
     events.keepGoing = [&] { return !enough && status() == DownloadStatus::Progressing; };
-    events.onResponse = [&](long code, std::int64_t length) -> std::string {
-        if (request.offset != 0 && code == kWholeBody) {
-            // The server ignored the range: the body starts at byte 0.
-            if (std::fseek(m_writer, 0, SEEK_SET) != 0 || ftruncate(fileno(m_writer), 0) != 0)
-                return m_info.savePath + ": cannot write file";
-            m_downloadedBytes = 0;
+    events.onResponse = [&](const TransferResponse& r) -> std::string {
+        const std::string validator = ValidatorOf(r);
+        if (request.offset != 0 && r.code == kWholeBody) {
+            // The server ignored the range, or the file changed (If-Range): the body starts at byte 0.
+            if (!Rewind())
+                return DurableFile::ErrnoText("Failed to write", PartialPath(m_info.savePath), errno);
+        } else if (request.offset != 0) {
+            const bool continues = r.code == 0 || (r.hasRange && r.rangeFirst == request.offset);
+            const bool sameTotal =
+                r.rangeTotal < 0 || size() == 0 || static_cast<std::uint64_t>(r.rangeTotal) == size();
+            if (!continues || !sameTotal || validator != m_validator) {
+                restart = true;
+                return "the range answer does not continue " + PartialPath(m_info.savePath);
+            }
         }
-        if (size() == 0 && length >= 1) m_size = static_cast<std::uint64_t>(length) + downloadedBytes();
+        if (downloadedBytes() == 0) SaveValidator(validator);
+        if (size() == 0 && r.length >= 1) m_size = static_cast<std::uint64_t>(r.length) + downloadedBytes();
         enough = size() != 0 && downloadedBytes() >= size();
         startTime = NowMs();
         return {};
@@ -364,19 +484,23 @@ bool Download::Downloading(std::string& error) {
         if (size() == 0 && status() == DownloadStatus::Progressing) m_size = downloadedBytes();  // no length
         return true;
     }
-    error = result.error;
+    error = writeErrno() ? m_writeError : result.error;
     if (result.responseCode == kRangeNotSatisfiable) {
         // The partial file is longer than the server's file: start the next attempt from scratch.
         CloseWrite();
-        std::error_code ec;
-        fs::remove(m_info.savePath, ec);
+        RemovePartial();
     }
     return false;
 }
 
 // Writes one received piece; false when the file cannot take it.
 bool Download::ReadToEnd(const char* data, std::size_t count) {
-    if (std::fwrite(data, 1, count, m_writer) != count) return false;
+    if (std::fwrite(data, 1, count, m_writer) != count) {
+        const int failure = errno ? errno : EIO;
+        m_writeError = DurableFile::ErrnoText("Failed to write", PartialPath(m_info.savePath), failure);
+        m_writeErrno = failure;
+        return false;
+    }
     m_downloadedBytes += count;
     m_bandWidth += count;
     return true;
@@ -402,12 +526,19 @@ void Download::UpdateBandwidth(std::int64_t& startTime) {
     }
 }
 
-// Flushes and closes the file; false when the data did not reach it.
-bool Download::CloseWrite() {
+// Flushes the file to the disk and closes it; false with `error` when the data did not reach it.
+bool Download::CloseWrite(std::string* error) {
     if (!m_writer) return true;
-    const bool closed = std::fclose(m_writer) == 0;
-    m_writer = nullptr;
-    return closed;
+    std::FILE* file = std::exchange(m_writer, nullptr);
+    std::string text;
+    int failure = 0;
+    if (DurableFile::SyncAndClose(file, PartialPath(m_info.savePath), text, &failure)) return true;
+    if (writeErrno() == 0) {
+        m_writeError = text;
+        m_writeErrno = failure;
+    }
+    if (error) *error = text;
+    return false;
 }
 
 // After a failed attempt: waits 1000 ms (ending early on a cancel or pause) and prepares the next one.

@@ -5,9 +5,13 @@
 //   // every frame the driver calls Download::UpdateDownloads(); callbacks arrive there
 //
 // Each running download has its own background worker; at most MaxDownloads run at once, the rest wait in
-// request order. A partly written file is resumed one byte before its end; the result is checked against
-// the expected size and CRC-32; a failed attempt is retried MaxRetryTimes times, 1000 ms apart. MaxBandwidth
-// limits the total rate of all transfers.
+// request order. The transfer writes "{savePath}.part"; the validator of the first response (ETag, else
+// Last-Modified) is kept in "{savePath}.part.validator", and a resume sends it with If-Range one byte
+// before the end of the partial file (without a validator it starts over). A range answer that does not
+// continue the partial file rewrites it from byte 0. The result is checked against the expected size and
+// CRC-32, flushed to the disk and renamed to `savePath`, so `savePath` only ever holds a whole, checked
+// file. A failed attempt is retried MaxRetryTimes times, 1000 ms apart; a failed write (full disk, I/O
+// error) fails at once, removing its partial file. MaxBandwidth limits the total rate of all transfers.
 //
 // Threads: everything here is main-thread only except what the worker shares with it, which is atomic
 // (status and counters) or locked (error). `error` is set before the status becomes Failed. The download
@@ -80,6 +84,11 @@ class Download : public std::enable_shared_from_this<Download> {
     int retryTimes() const { return m_retryTimes.load(); }
     bool isDone() const;
     bool keepWaiting() const { return !isDone(); }
+    // The errno of a write that failed (ENOSPC, EIO, ...); 0 when none did.
+    int writeErrno() const { return m_writeErrno.load(); }
+    // Where the transfer of `savePath` writes, and where it keeps the first response's validator.
+    static std::string PartialPath(const std::string& savePath) { return savePath + ".part"; }
+    static std::string ValidatorPath(const std::string& savePath) { return savePath + ".part.validator"; }
     // downloadedBytes / size; 0 while the size is unknown.
     float progress() const;
 
@@ -104,9 +113,15 @@ class Download : public std::enable_shared_from_this<Download> {
     bool Restarted();
     bool Attempt();
     bool Downloading(std::string& error);
+    bool Request(bool& restart, std::string& error);
+    bool Rewind();
     bool ReadToEnd(const char* data, std::size_t count);
     void UpdateBandwidth(std::int64_t& startTime);
-    bool CloseWrite();
+    bool CloseWrite(std::string* error = nullptr);
+    bool Commit(std::string& error);
+    bool FailWrite(const std::string& error);
+    void RemovePartial() const;
+    void SaveValidator(const std::string& validator);
     bool CanRetry();
     void Complete();
 
@@ -129,6 +144,9 @@ class Download : public std::enable_shared_from_this<Download> {
     std::string m_error;
     std::vector<Callback> m_completed;  // main thread
     std::FILE* m_writer = nullptr;      // owned by whichever thread runs the current attempt
+    std::string m_validator;            // of the partial file; same owner as m_writer
+    std::atomic<int> m_writeErrno{0};
+    std::string m_writeError;  // set by the worker before m_writeErrno
 
     // A worker is alive; a Start() asked for while it winds down is handed to it instead of racing it.
     std::mutex m_workerMutex;

@@ -3,18 +3,22 @@
 #include <chrono>
 #include <thread>
 
+#include "assets/bundle_records.h"
 #include "assets/versions.h"
 
 namespace Strata {
 
 void DownloadBundle::OnLoad() {
     const std::weak_ptr<DownloadBundle> self = std::static_pointer_cast<DownloadBundle>(shared_from_this());
-    download = Download::DownloadAsync(
-        pathOrURL, Versions::GetDownloadDataPath(info.name),
-        [self](Download& transfer) {
-            if (const auto bundle = self.lock()) bundle->OnDownloaded(transfer);
-        },
-        info.size, info.crc);
+    DownloadInfo request;
+    request.url = pathOrURL;
+    request.savePath = Versions::GetDownloadDataPath(info.name);
+    request.size = info.size;
+    request.crc = info.crc;
+    request.sha256 = Versions::SignedDigestOf(info);
+    download = Download::DownloadAsync(request, [self](Download& transfer) {
+        if (const auto bundle = self.lock()) bundle->OnDownloaded(transfer);
+    });
     download->updated = [self](Download& transfer) {
         if (const auto bundle = self.lock()) bundle->OnDownloading(transfer);
     };
@@ -29,6 +33,7 @@ void DownloadBundle::OnDownloading(const Download& transfer) {
 void DownloadBundle::OnDownloaded(const Download& transfer) {
     if (status != LoadableStatus::Downloading) return;
     if (transfer.status() != DownloadStatus::Success) return Finish(transfer.error());
+    if (info.crc != 0) BundleRecords::AddFile(transfer.savePath(), info.crc, transfer.size());
     if (!assetBundle) {
         request = engine::AssetBundle::LoadFromFileAsync(transfer.savePath());
         Versions::SetBundlePathOrURl(info.name, transfer.savePath());

@@ -10,6 +10,7 @@ struct DownloadInfo {
     std::string savePath;    // local file to write
     std::uint64_t size = 0;  // expected length; 0 = take it from the server's reported length
     std::string url;         // http://, https:// or ftp://
+    std::string sha256;      // hex SHA-256 the file must have (signed content); empty = not checked
 };
 
 }  // namespace Strata

@@ -29,6 +29,7 @@ void GetDownloadSize::Update() {
                 info.savePath = std::move(savePath);
                 info.size = bundle.size;
                 info.crc = bundle.crc;
+                info.sha256 = Versions::SignedDigestOf(bundle);
                 result.push_back(std::move(info));
             }
         }

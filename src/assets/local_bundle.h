@@ -1,6 +1,7 @@
 #pragma once
 // A bundle read from a file on the device: built in (possibly inside the application package) or
-// downloaded earlier. Main thread only.
+// downloaded earlier. A downloaded bundle that fails to open is deleted with a warning naming it, and
+// its location becomes the server's. Main thread only.
 #include <memory>
 
 #include "assets/bundle.h"
@@ -19,6 +20,10 @@ class LocalBundle : public Bundle {
     void OnLoad() override;
     void OnUpdate() override;
     void DropRequests() override { request.reset(); }
+
+  private:
+    void FinishLoad(std::shared_ptr<engine::AssetBundle> bundle);
+    void DeleteDamaged();
 };
 
 }  // namespace Strata

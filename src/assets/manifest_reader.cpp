@@ -209,6 +209,8 @@ std::string ManifestReader::ReadPath(std::string_view line) {
     if (!ReadPathFast(line, directory, fileName)) {
         std::array<std::string_view, 3> pieces;
         if (SplitInto(line, ',', pieces) < pieces.size()) return "a path line needs 3 fields";
+        if (StringExtensions::IsOutOfIntRange(pieces[1]))
+            return "directory index " + std::string(pieces[1]) + " is out of range";
         directory = StringExtensions::IntValue(pieces[1]);
         fileName = pieces[2];
     }
@@ -228,7 +230,14 @@ std::string ManifestReader::ReadPath(std::string_view line) {
 
 std::string ManifestReader::ReadAsset(std::string_view line) {
     AssetInfo asset;
-    if (!ReadAssetFast(line, asset)) asset.Deserialize(line);
+    if (!ReadAssetFast(line, asset)) {
+        std::array<std::string_view, 2> pieces;
+        const std::size_t count = SplitInto(line, ',', pieces);
+        for (std::size_t i = 0; i < count; ++i)
+            if (StringExtensions::IsOutOfIntRange(pieces[i]))
+                return "number " + std::string(pieces[i]) + " is out of range";
+        asset.Deserialize(line);
+    }
     if (asset.id < 0 || static_cast<std::size_t>(asset.id) >= m.m_allAssetPaths.size())
         return "path id " + std::to_string(asset.id) + " is outside the " +
                std::to_string(m.m_allAssetPaths.size()) + " paths";

@@ -17,6 +17,7 @@ PlayerSettings PlayerSettings::Read(const std::string& path) {
         const auto j = nlohmann::json::parse(text);
         settings.assets = j.value("assets", std::vector<std::string>{});
         settings.manifests = j.value("manifests", std::vector<std::string>{});
+        settings.publicKey = j.value("publicKey", std::string());
     } catch (const std::exception& e) {
         engine::EngineLog::Error(path + ": invalid player settings: " + e.what());
         return {};
@@ -29,7 +30,8 @@ PlayerSettings PlayerSettings::Load() {
 }
 
 std::string PlayerSettings::Save(const std::string& path) const {
-    const nlohmann::json j = {{"assets", assets}, {"manifests", manifests}};
+    nlohmann::json j = {{"assets", assets}, {"manifests", manifests}};
+    if (!publicKey.empty()) j["publicKey"] = publicKey;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return path + ": cannot create file";
     out << j.dump(2);

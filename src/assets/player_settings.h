@@ -1,7 +1,9 @@
 #pragma once
 // The settings the content build puts into the application: the bundles shipped inside it and the
 // manifests to load at initialisation. Stored as "PlayerSettings.json" in the streaming assets:
-//   {"assets": ["ui.bundle", ...], "manifests": ["game", ...]}
+//   {"assets": ["ui.bundle", ...], "manifests": ["game", ...], "publicKey": "HEX"}
+// "publicKey" (the Ed25519 key that signs downloaded content, docs/content-signing.md) is there only for
+// signed content.
 // Main thread, or the content build.
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ class PlayerSettings {
 
     std::vector<std::string> assets;
     std::vector<std::string> manifests;
+    std::string publicKey;  // hex; empty: downloaded content is not signed
 
     // The settings at `path` (disk or archive path). A missing file gives empty settings; a file that
     // does not parse gives empty settings and a logged error.

@@ -67,6 +67,17 @@ std::uint8_t StringExtensions::ByteValue(std::string_view text) {
     return ValueOrZero<std::uint8_t>(text);
 }
 
+bool StringExtensions::IsOutOfIntRange(std::string_view text) {
+    std::int32_t narrow = 0;
+    std::int64_t wide = 0;
+    if (Parse(text, narrow)) return false;
+    if (ParseGeneral(text, wide)) return true;
+    // Longer than an int64: still a number when it is all digits after an optional sign.
+    text = Trim(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string StringExtensions::IntArrayValue(std::string_view text, char split,
                                             std::vector<std::int32_t>& out) {
     if (text.empty()) return {};

@@ -18,6 +18,9 @@ class StringExtensions {
     static std::uint32_t UIntValue(std::string_view text);
     static std::uint64_t ULongValue(std::string_view text);
     static std::uint8_t ByteValue(std::string_view text);
+    // True when `text` is a whole decimal number (sign and blanks allowed) that does not fit an int32:
+    // the readers refuse such a field rather than read it as 0.
+    static bool IsOutOfIntRange(std::string_view text);
 
     // Splits `text` on `split`, drops empty pieces and converts each one. Appends to `out`; on a piece
     // that is not an int32 returns an error naming it (what was converted before stays in `out`).
@@ -33,13 +36,14 @@ class StringExtensions {
 inline bool ReadDigits(const char*& p, const char* end, char stop, std::int32_t& out) {
     const char* q = p;
     std::int32_t value = 0;
-    while (q < end && q - p < 10) {
+    // Nine digits always fit an int32; a longer run is left to the general form, unread.
+    while (q < end && q - p < 9) {
         const auto digit = static_cast<unsigned>(*q - '0');
         if (digit > 9) break;
         value = value * 10 + static_cast<std::int32_t>(digit);
         ++q;
     }
-    if (q == p || q - p > 9 || (q < end && *q != stop)) return false;
+    if (q == p || (q < end && *q != stop)) return false;
     out = value;
     p = q;
     return true;

@@ -9,6 +9,7 @@
 // Main thread only, except the paths, which workers read after initialisation.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,15 @@ class Versions {
     static inline std::unordered_map<std::string, std::string> NameWithPaths;
     // Every bundle counts as built in and update operations finish at once.
     static inline bool OfflineMode = false;
+    // The key that signs downloaded content (32 raw bytes, from PlayerSettings "publicKey"); empty when
+    // the content is not signed. With a key, a downloaded manifest needs its signature and a downloaded
+    // bundle the SHA-256 of the signed list (ContentSignature).
+    static inline std::string PublicKey;
+    // "{bundle name},{crc}" to hex SHA-256, from the signed lists of the manifests read so far (the CRC
+    // keeps versions apart).
+    static inline std::map<std::string, std::string> SignedDigests;
+    // Takes the signed digests of `manifest`'s bundles from `digests` (bundle name to hex SHA-256).
+    static void AddSignedDigests(const Manifest& manifest, const std::map<std::string, std::string>& digests);
 
     static inline std::function<std::string(const std::string& file)> getDownloadURL;
     static inline std::function<std::shared_ptr<Asset>(const std::string& path, engine::AssetType type)>
@@ -78,9 +88,14 @@ class Versions {
     // Empty for a refused name.
     static std::string GetBundlePathOrURL(const BundleInfo& bundle);
     static void SetBundlePathOrURl(const std::string& bundleName, std::string url);
-    // Built in, offline, or downloaded with exactly the recorded size. False for a refused name.
+    // Built in, offline, or downloaded: the file has the manifest's size and its record (BundleRecords)
+    // the manifest's CRC. A file without a record is checked by CRC once and then recorded. False for a
+    // refused name.
     static bool IsDownloaded(const BundleInfo& bundle);
     static void ClearDownloadData();
+    // The digest a downloaded bundle must have: empty without a key; with one, the signed list's (a
+    // name the list does not hold gets a digest no file has, so its download is refused).
+    static std::string SignedDigestOf(const BundleInfo& bundle);
     // Logs and returns false for a bundle name that would leave the data folders.
     static bool CheckBundleName(std::string_view bundleName);
 

@@ -1,8 +1,10 @@
 // Versions: folders, URLs, bundle locations and initialisation.
 #include <filesystem>
 
+#include "assets/bundle_records.h"
 #include "assets/bundled_asset.h"
 #include "assets/bundled_scene.h"
+#include "assets/content_signature.h"
 #include "assets/download.h"
 #include "assets/manifest_file.h"
 #include "assets/operation.h"
@@ -97,9 +99,36 @@ void Versions::SetBundlePathOrURl(const std::string& bundleName, std::string url
 bool Versions::IsDownloaded(const BundleInfo& bundle) {
     if (!CheckBundleName(bundle.name)) return false;
     if (OfflineMode || IsPlayerAsset(bundle.name)) return true;
+    const std::string path = GetDownloadDataPath(bundle.name);
     std::error_code ec;
-    const auto size = fs::file_size(GetDownloadDataPath(bundle.name), ec);
-    return !ec && size == bundle.size;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size != bundle.size) return false;
+    if (const auto record = BundleRecords::Find(bundle.name))
+        return record->crc == bundle.crc && record->size == bundle.size;
+    // A file from before the records: checked once, then recorded.
+    if (Utility::ComputeCRC32(path) != bundle.crc) return false;
+    BundleRecords::Add(bundle.name, bundle.crc, bundle.size);
+    return true;
+}
+
+namespace {
+
+std::string DigestKey(const BundleInfo& bundle) {
+    return bundle.name + "," + std::to_string(bundle.crc);
+}
+
+}  // namespace
+
+std::string Versions::SignedDigestOf(const BundleInfo& bundle) {
+    if (PublicKey.empty()) return {};
+    const auto it = SignedDigests.find(DigestKey(bundle));
+    return it == SignedDigests.end() ? std::string("not in the signed list") : it->second;
+}
+
+void Versions::AddSignedDigests(const Manifest& manifest, const std::map<std::string, std::string>& digests) {
+    for (const auto& bundle : manifest.bundles())
+        if (const auto it = digests.find(bundle.name); it != digests.end())
+            SignedDigests[DigestKey(bundle)] = it->second;
 }
 
 void Versions::ClearDownloadData() {
@@ -109,11 +138,21 @@ void Versions::ClearDownloadData() {
     fs::create_directories(DownloadDataPath, ec);
     if (ec) engine::EngineLog::Error("Cannot create " + DownloadDataPath + ": " + ec.message());
     BundleWithPathOrUrLs.clear();
+    BundleRecords::Reset();
 }
 
 void Versions::InitializeOnLoad() {
     PlayerSettings settings = PlayerSettings::Load();
     SetPlayerAssets(std::move(settings.assets));
+    if (!settings.publicKey.empty()) {
+        // A key that does not read stays set, so nothing downloaded is taken unchecked.
+        if (!ContentSignature::FromHex(settings.publicKey, PublicKey) ||
+            PublicKey.size() != ContentSignature::kPublicKeyBytes) {
+            engine::EngineLog::Error(
+                "PlayerSettings: publicKey is not an Ed25519 key; downloads are refused");
+            PublicKey = "unusable";
+        }
+    }
     s_playerManifests = std::move(settings.manifests);
     if (!FuncCreateAsset) FuncCreateAsset = BundledAsset::Create;
     if (!FuncCreateScene) FuncCreateScene = BundledScene::Create;
@@ -147,6 +186,9 @@ void Versions::Reset() {
     Manifests.clear();
     NameWithManifests.clear();
     BundleWithPathOrUrLs.clear();
+    BundleRecords::Reset();
+    PublicKey.clear();
+    SignedDigests.clear();
     NameWithPaths.clear();
     OfflineMode = false;
     getDownloadURL = nullptr;

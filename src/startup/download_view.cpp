@@ -215,11 +215,9 @@ engine::Routine DownloadView::SizeRoutine() {
     StartDownload(size);
 }
 
+// The new manifests are switched to only once every file they name is in place (end of Downloading), so
+// an update cut off at any moment leaves the old content active.
 void DownloadView::StartDownload(std::shared_ptr<Strata::GetDownloadSize> size) {
-    if (_updateVersions) {
-        const std::string error = _updateVersions->Override();
-        if (!error.empty()) engine::EngineLog::Warning("DownloadView Override: " + error);
-    }
     StartRoutine(Downloading(std::move(size)));
 }
 
@@ -232,8 +230,19 @@ engine::Routine DownloadView::Downloading(std::shared_ptr<Strata::GetDownloadSiz
     co_await download;
     download->updated = nullptr;
     engine::EngineLog::Warning(std::string("downloadAsync.status = ") + StatusName(download->status));
+    std::string failure;
     if (download->status == Strata::OperationStatus::Failed) {
-        ShowLoadingTip(Tip("download_file_error"), [self] {
+        failure = download->storageFull
+                      ? Format("storage_full", {Strata::Utility::FormatBytes(download->neededSpace)})
+                      : Tip("download_file_error");
+    } else if (_updateVersions) {
+        if (const std::string error = _updateVersions->Override(); !error.empty()) {
+            engine::EngineLog::Warning("DownloadView Override: " + error);
+            failure = Tip("download_file_error");
+        }
+    }
+    if (!failure.empty()) {
+        ShowLoadingTip(failure, [self] {
             if (self) self->StartUpdate();
         });
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 // Test content made by the content build (gamehost-pack's library): a content folder with its
 // build.json written from a map of files, built into an output folder with the update server's layout
-// and an application package.
+// and an application package, signed when a key file is given.
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,7 +15,7 @@ namespace assets_test {
 // into `outputFolder`. Returns the build's error, empty on success.
 inline std::string BuildContent(const std::string& contentFolder, const std::string& rules,
                                 const std::map<std::string, std::string>& files,
-                                const std::string& outputFolder) {
+                                const std::string& outputFolder, const std::string& signKeyFile = "") {
     namespace fs = std::filesystem;
     fs::remove_all(contentFolder);
     auto write = [&](const std::string& relative, const std::string& bytes) {
@@ -28,6 +28,7 @@ inline std::string BuildContent(const std::string& contentFolder, const std::str
     pack::BuildOptions options;
     options.contentFolder = contentFolder;
     options.outputFolder = outputFolder;
+    options.signKeyFile = signKeyFile;
     pack::BuildResult result;
     std::string error;
     pack::BuildContent(options, result, error);

@@ -101,6 +101,38 @@ TEST(BuiltinManifestFile, MissingVersionFileFailsAndNothingIsRegistered) {
     EXPECT_TRUE(Versions::Manifests.empty());
 }
 
+TEST(BuiltinManifestFile, AManifestOrVersionFileThatDoNotMatchFailTheLoad) {
+    struct Case {
+        const char* name;
+        std::string version;  // written as the built-in version file; "{len}" and "{crc}" are the manifest's
+        const char* error;
+    };
+    const Case cases[] = {
+        {"another CRC", "1,{len},12345", "does not match its version file"},
+        {"another length", "1,3,{crc}", "its version file states length 3 crc"},
+        {"two fields", "1,{crc}", "is not a version file: it has 2 fields"},
+        {"not a number", "1,{len},x", "is not a version file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetsApp app;
+        app.WriteManifest(app.dir / "app/assets/Bundles/game", "game", 4, "builtin");
+        const std::string manifest = ReadText(app.dir / "app/assets/Bundles/game");
+        std::string version = c.version;
+        if (const auto at = version.find("{len}"); at != std::string::npos)
+            version.replace(at, 5, std::to_string(manifest.size()));
+        if (const auto at = version.find("{crc}"); at != std::string::npos)
+            version.replace(
+                at, 5, std::to_string(Strata::Utility::ComputeCRC32(app.dir / "app/assets/Bundles/game")));
+        app.dir.Write("app/assets/Bundles/game.version", version);
+        const auto file = ManifestFile::LoadAsync("game", true);
+        app.RunUntilDone(*file);
+        EXPECT_NE(file->error.find(c.error), std::string::npos) << file->error;
+        EXPECT_EQ(file->Override(), "");
+        EXPECT_TRUE(Versions::Manifests.empty());
+    }
+}
+
 TEST(BuiltinManifestFile, AManifestThatBreaksTheFormatIsNeverActivated) {
     AssetsApp app;
     const std::string text = "[Paths]\n0,-1,Scenes/a.scene\n[Assets]\n0,0\n[Bundles]\n0,only-two\n";

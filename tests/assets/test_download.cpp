@@ -136,11 +136,24 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
         {"partial file with the size taken from the server", body.substr(0, 1000), 0, {"bytes=999-"}},
         {"empty file is fetched from the start", "", body.size(), {""}},
         {"one byte is fetched from the start", body.substr(0, 1), body.size(), {""}},
+        {"partial file without a validator is fetched from the start",
+         body.substr(0, 1000),
+         body.size(),
+         {""}},
+        {"complete file whose content differs is fetched again", Pattern(5000, 2), body.size(), {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.requests.clear();
-        const std::string path = dir.Write("f", c.onDisk);
+        s.ifRanges.clear();
+        const std::string path = dir / "f";
+        fs::remove(path);
+        fs::remove(Download::PartialPath(path));
+        fs::remove(Download::ValidatorPath(path));
+        const bool whole = c.onDisk.size() == body.size();
+        dir.Write(whole ? "f" : "f.part", c.onDisk);
+        if (!whole && !std::string(c.name).starts_with("partial file without"))
+            dir.Write("f.part.validator", "\"v1\"");
         auto d = Download::DownloadAsync(s.Url("/f"), path, {}, c.size, Crc(body));
         ASSERT_TRUE(RunUntilCompleted(d));
         EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
@@ -148,6 +161,11 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
         EXPECT_EQ(d->size(), body.size());
         EXPECT_EQ(ReadFile(path), body);
         EXPECT_EQ(s.RangesOf("/f"), c.ranges);
+        EXPECT_FALSE(fs::exists(Download::PartialPath(path)));
+        EXPECT_FALSE(fs::exists(Download::ValidatorPath(path)));
+        if (!c.ranges.empty() && !c.ranges[0].empty()) {
+            EXPECT_EQ(s.IfRangesOf("/f")[0], "\"v1\"");
+        }
         Frame();
     }
 }
@@ -158,6 +176,7 @@ TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     RecordingHttpServer s;
     s.server.Get("/drop", [&](const httplib::Request&, httplib::Response& res) {
         const bool drop = attempts++ == 0;
+        res.set_header("Last-Modified", "Thu, 24 Dec 2026 10:00:00 GMT");
         res.set_content_provider(body.size(), "application/octet-stream",
                                  [&body, drop](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (drop && offset >= body.size() / 2) return false;  // hang up
@@ -177,6 +196,7 @@ TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     EXPECT_EQ(ranges[0], "");
     EXPECT_TRUE(ranges[1].starts_with("bytes=")) << ranges[1];
     EXPECT_GT(std::stoul(ranges[1].substr(6)), 0u);
+    EXPECT_EQ(s.IfRangesOf("/drop")[1], "Thu, 24 Dec 2026 10:00:00 GMT");  // no ETag: the date validates
 }
 
 TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
@@ -201,7 +221,7 @@ TEST_F(DownloadTest, CrcThatNeverMatchesFailsAfterFourAttempts) {
     EXPECT_EQ(log.Count("Unable to download " + s.Url("/crc") + " with error " + expected), 1);
 }
 
-TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
+TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedAndThePartialFileStays) {
     const std::string body = Pattern(1000);
     RecordingHttpServer s;
     s.Serve("/short", body);
@@ -212,8 +232,10 @@ TEST_F(DownloadTest, FewerBytesThanRecordedIsRetriedFromThePartialFile) {
     ASSERT_TRUE(RunUntilCompleted(d));
     EXPECT_EQ(d->status(), DownloadStatus::Failed);
     EXPECT_EQ(d->error(), "download size 1000 mismatch 1500");
-    EXPECT_EQ(s.RangesOf("/short"), (std::vector<std::string>{"", "bytes=999-"}));
-    EXPECT_EQ(ReadFile(dir / "short.bin"), body);  // the partial file stays
+    // The resume's answer names the server's length, not the expected one: read again from byte 0.
+    EXPECT_EQ(s.RangesOf("/short"), (std::vector<std::string>{"", "bytes=999-", ""}));
+    EXPECT_FALSE(fs::exists(dir / "short.bin"));                          // never put in place
+    EXPECT_EQ(ReadFile(Download::PartialPath(dir / "short.bin")), body);  // the partial file stays
 }
 
 TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) {
@@ -235,11 +257,13 @@ TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir / "n.bin");
+        fs::remove(Download::PartialPath(dir / "n.bin"));
         auto d = Download::DownloadAsync(s.Url("/n"), dir / "n.bin", {}, c.size, 0);
         ASSERT_TRUE(RunUntilCompleted(d));
         EXPECT_EQ(d->status(), c.status);
         EXPECT_EQ(d->error(), c.error);
-        EXPECT_EQ(ReadFile(dir / "n.bin"), body);
+        const bool ok = c.status == DownloadStatus::Success;
+        EXPECT_EQ(ReadFile(ok ? dir / "n.bin" : Download::PartialPath(dir / "n.bin")), body);
         Frame();
     }
 }
@@ -247,7 +271,9 @@ TEST_F(DownloadTest, WithoutAnnouncedLengthTheBodyIsReadAndTheSizeCheckDecides) 
 TEST_F(DownloadTest, RangeIgnoredByTheServerRewritesTheFileFromTheStart) {
     const std::string body = Pattern(4000);
     RawHttpServer s("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + body);
-    const std::string path = dir.Write("r.bin", "junk that is not the start of the body");
+    const std::string path = dir / "r.bin";
+    dir.Write("r.bin.part", "junk that is not the start of the body");
+    dir.Write("r.bin.part.validator", "\"v1\"");
 
     auto d = Download::DownloadAsync(s.Url("/r"), path, {}, body.size(), Crc(body));
     ASSERT_TRUE(RunUntilCompleted(d));
@@ -338,6 +364,7 @@ TEST_F(DownloadTest, PauseUnPauseCancelAndClearAll) {
     RecordingHttpServer s;
     s.server.Get("/slow", [&](const httplib::Request& req, httplib::Response& res) {
         const bool first = !req.has_header("Range");
+        res.set_header("ETag", "\"slow\"");
         res.set_content_provider(body.size(), "application/octet-stream",
                                  [&, first](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (first && offset >= body.size() / 2) gate.Wait();
@@ -408,7 +435,9 @@ TEST_F(DownloadTest, BandwidthLimitHoldsEachSecondAndCancelIsSeenQuickly) {
 TEST_F(DownloadTest, FtpResumesWithAnOffsetAndLogsInWithTheSetCredentials) {
     const std::string body = Pattern(30000);
     FtpServer s(body);
-    const std::string path = dir.Write("ftp.bin", body.substr(0, 1000));
+    const std::string path = dir / "ftp.bin";
+    dir.Write("ftp.bin.part", body.substr(0, 1000));
+    dir.Write("ftp.bin.part.validator", "mdtm 1798106400");  // the file's time, as a first answer left it
     Download::FtpUserID = "player";
     Download::FtpPassword = "secret-word";
 

@@ -179,6 +179,9 @@ TEST(Manifest, BadLinesStopLoadWithTheFileAndLine) {
         {"repeated group", "[Bundles]\n0,a,1,2,,\n[Groups]\ng,0\ng,0\n", "appears twice", 1},
         {"not a boolean", "[UseBinary]\nyes\n", "not True or False", 0},
         {"short directory", "[Directories]\n0,\n", "2 fields", 0},
+        {"directory index past int32", "[Paths]\n0,9999999999,a\n", "out of range", 0},
+        {"ten-digit directory index", "[Directories]\n0,A\n[Paths]\n0,2147483648,a\n", "out of range", 0},
+        {"asset id past int64", "[Paths]\n0,-1,a\n[Assets]\n99999999999999999999,0\n", "out of range", 0},
     };
     TempDir dir;
     for (const auto& c : cases) {

@@ -13,6 +13,8 @@
 #include "assets/logger.h"
 #include "assets/player_settings.h"
 #include "assets/update_versions.h"
+#include "assets/utility.h"
+#include "assets/versions.h"
 #include "assets_fixture.h"
 #include "support/log_capture.h"
 
@@ -100,26 +102,32 @@ TEST_F(OperationTest, AnOperationDoneInsideStartCompletesInTheNextFrameStep) {
 
 TEST_F(OperationTest, GetDownloadSizeCountsEachMissingSavePathOnce) {
     Versions::SetPlayerAssets({"builtin"});
-    auto make = [](std::string name, std::uint64_t size) {
+    auto make = [](std::string name, std::uint64_t size, std::uint32_t crc = 7) {
         BundleInfo b;
         b.name = std::move(name);
         b.size = size;
-        b.crc = 7;
+        b.crc = crc;
         return b;
     };
     std::ofstream(Versions::GetDownloadDataPath("present")) << "12345";
-    const BundleInfo bundles[] = {make("a", 10),      make("a", 10),         make("builtin", 20),
-                                  make("present", 5), make("../escape", 30), make("b", 40)};
+    std::ofstream(Versions::GetDownloadDataPath("changed")) << "54321";
+    const std::uint32_t presentCrc = Strata::Utility::ComputeCRC32(Versions::GetDownloadDataPath("present"));
+    // "changed" has the size of its record but not its content: it is fetched.
+    const BundleInfo bundles[] = {
+        make("a", 10),         make("a", 10), make("builtin", 20),           make("present", 5, presentCrc),
+        make("../escape", 30), make("b", 40), make("changed", 5, presentCrc)};
     auto size = std::make_shared<Strata::GetDownloadSize>();
     for (const auto& b : bundles) size->bundles.push_back(&b);
     size->Start();
-    EXPECT_EQ(size->count(), 6);
+    EXPECT_EQ(size->count(), 7);
     EXPECT_EQ(size->current(), "a");
-    Frame();
+    // Usually one frame; a loaded machine may use up the frame's real-time slice sooner.
+    for (int frame = 0; frame < 100 && !size->isDone(); ++frame) Frame();
     ASSERT_EQ(size->status, OperationStatus::Success);
     EXPECT_EQ(size->current(), "");
-    EXPECT_EQ(size->totalSize, 50u);
-    ASSERT_EQ(size->result.size(), 2u);
+    EXPECT_EQ(size->totalSize, 55u);
+    ASSERT_EQ(size->result.size(), 3u);
+    EXPECT_EQ(size->result[2].savePath, Versions::GetDownloadDataPath("changed"));
     EXPECT_EQ(size->result[0].savePath, Versions::GetDownloadDataPath("a"));
     EXPECT_EQ(size->result[0].url, Versions::GetDownloadURL("a"));
     EXPECT_EQ(size->result[0].crc, 7u);
@@ -148,7 +156,8 @@ TEST_F(OperationTest, ClearVersionsKeepsWhatTheActiveManifestsNeed) {
     for (const auto& entry : fs::directory_iterator(Versions::DownloadDataPath))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"game", "game.version", "scenes.bundle", "sub"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"bundles.records", "game", "game.version", "scenes.bundle", "sub"}));
 }
 
 TEST_F(OperationTest, UpdateVersionsJoinsTheFetchedVersions) {

@@ -1,3 +1,4 @@
+#include "assets/utility.h"
 #include "assets/versions.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,20 @@ TEST_F(VersionsTest, BundleLocations) {
     dir.Write("download/builtin.bundle", "12345");
     dir.Write("download/short.bundle", "123");
     dir.Write("download/ok.bundle", "12345");
+    dir.Write("download/other.bundle", "54321");
     Versions::SetPlayerAssets({"builtin.bundle"});
+    auto withCrc = [&](std::string name) {
+        BundleInfo b = Bundle(name, 5);
+        b.crc = Strata::Utility::ComputeCRC32(dir / "download/ok.bundle");
+        return b;
+    };
     EXPECT_EQ(Versions::GetBundlePathOrURL(Bundle("builtin.bundle", 5)), dir / "player/builtin.bundle");
     EXPECT_EQ(Versions::GetBundlePathOrURL(Bundle("short.bundle", 5)),
               Versions::GetDownloadURL("short.bundle"));
-    EXPECT_EQ(Versions::GetBundlePathOrURL(Bundle("ok.bundle", 5)), dir / "download/ok.bundle");
+    EXPECT_EQ(Versions::GetBundlePathOrURL(withCrc("ok.bundle")), dir / "download/ok.bundle");
+    // The right size is not enough: the content must be the manifest's.
+    EXPECT_EQ(Versions::GetBundlePathOrURL(withCrc("other.bundle")),
+              Versions::GetDownloadURL("other.bundle"));
     EXPECT_FALSE(Versions::IsDownloaded(Bundle("short.bundle", 5)));
 
     // Resolved once: later changes on disk do not move a bundle until the cache is told.

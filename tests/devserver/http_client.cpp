@@ -52,6 +52,10 @@ HttpResult Fetch(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.postBody.c_str());
     }
     if (!request.range.empty()) curl_easy_setopt(curl, CURLOPT_RANGE, request.range.c_str());
+    if (!request.ifRange.empty()) {
+        headers = curl_slist_append(headers, ("If-Range: " + request.ifRange).c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
     if (request.http10) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     auto start = std::chrono::steady_clock::now();
     result.curlCode = curl_easy_perform(curl);

@@ -12,6 +12,7 @@ struct HttpRequest {
     bool post = false;       // POST instead of GET
     std::string range{};     // "START-END" for a Range header
     bool http10 = false;
+    std::string ifRange{};  // value of an If-Range header
 };
 
 struct HttpResult {

@@ -37,6 +37,28 @@ TEST(ParseFault, ReadsEveryKey) {
     EXPECT_EQ(fault.pathPrefix, "");  // a fresh fault: global
 }
 
+TEST(ParseFault, ReadsTheFileFaults) {
+    Fault fault;
+    ASSERT_EQ(ParseFault("after=2,replace=Android/v3,range-start=7,html", false, fault), "");
+    EXPECT_EQ(fault.after, 2);
+    EXPECT_EQ(fault.replaceWith, "Android/v3");
+    EXPECT_EQ(fault.rangeStart, 7u);
+    EXPECT_TRUE(fault.htmlPage);
+    for (const char* web : {"replace=x", "range-start=1", "html"})
+        EXPECT_NE(ParseFault(web, true, fault), "") << web;
+    EXPECT_NE(ParseFault("after=-1", false, fault), "");
+}
+
+TEST(FaultSet, AfterSkipsTheFirstRequestsOfEachPath) {
+    FaultSet faults;
+    faults.Add(Fault{.pathPrefix = "/a", .times = 1, .status = 500});
+    faults.Add(Fault{.pathPrefix = "/a", .after = 1, .status = 404});
+    EXPECT_EQ(faults.Take("/a")->status, 500);
+    EXPECT_EQ(faults.Take("/a")->status, 404);  // the second rule saw the first request too
+    EXPECT_EQ(faults.Take("/a")->status, 404);
+    EXPECT_EQ(faults.Take("/ab")->status, 500);
+}
+
 TEST(ParseFault, RejectsBadFaults) {
     struct Case {
         const char* text;
@@ -132,6 +154,39 @@ TEST_F(FaultSwitchTest, FirstKRequestsOfAPathFailThenItSucceeds) {
     EXPECT_EQ(third.body, m_big);
     // Another path under the prefix has its own count.
     EXPECT_EQ(Get(Url("/Android/small.txt")).body, "hello devs");
+}
+
+TEST_F(FaultSwitchTest, ReplaceServesAnotherFileWithItsValidators) {
+    m_temp.Write("root/Android/other.txt", "the file as it is now");
+    const HttpResult before = Get(Url("/Android/small.txt"));
+    m_server->Faults().Add(
+        Fault{.pathPrefix = "/Android/small.txt", .after = 1, .replaceWith = "Android/other.txt"});
+    EXPECT_EQ(Get(Url("/Android/small.txt")).body, "hello devserver");  // the first request
+    const HttpResult changed = Get(Url("/Android/small.txt"));
+    EXPECT_EQ(changed.body, "the file as it is now");
+    EXPECT_NE(changed.Header("etag"), before.Header("etag"));
+    // A resume that still names the old file gets the new one whole.
+    const HttpResult resumed =
+        Fetch({.url = Url("/Android/small.txt"), .range = "5-", .ifRange = before.Header("etag")});
+    EXPECT_EQ(resumed.status, 200);
+    EXPECT_EQ(resumed.body, "the file as it is now");
+}
+
+TEST_F(FaultSwitchTest, RangeStartAnswersFromAnotherByte) {
+    m_server->Faults().Add(Fault{.rangeStart = 10});
+    const HttpResult result = Fetch({.url = Url("/Android/big.bin"), .range = "500-"});
+    EXPECT_EQ(result.status, 206);
+    EXPECT_EQ(result.Header("content-range"),
+              "bytes 10-" + std::to_string(kBigSize - 1) + "/" + std::to_string(kBigSize));
+    EXPECT_EQ(result.body, m_big.substr(10));
+}
+
+TEST_F(FaultSwitchTest, HtmlAnswersAnErrorPageWith200) {
+    m_server->Faults().Add(Fault{.htmlPage = true});
+    const HttpResult result = Get(Url("/Android/big.bin"));
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.Header("content-type"), "text/html");
+    EXPECT_NE(result.body.find("<html>"), std::string::npos);
 }
 
 TEST_F(FaultSwitchTest, StopEndsALongDelayAtOnce) {

@@ -56,6 +56,30 @@ TEST_F(FileServerTest, AnswersByteRangesWith206AndTheExactBytes) {
     }
 }
 
+TEST_F(FileServerTest, IfRangeHonoursTheRangeOnlyForTheCurrentValidator) {
+    const HttpResult whole = Get(Url("/Android/big.bin"));
+    const std::string etag = whole.Header("etag");
+    const std::string date = whole.Header("last-modified");
+    ASSERT_FALSE(etag.empty());
+    ASSERT_TRUE(date.ends_with(" GMT")) << date;
+    struct Case {
+        std::string ifRange;
+        long status;
+    };
+    for (const Case& c : {Case{etag, 206}, Case{date, 206}, Case{"\"another\"", 200},
+                          Case{"Thu, 01 Jan 1970 00:00:00 GMT", 200}}) {
+        const HttpResult result =
+            Fetch({.url = Url("/Android/big.bin"), .range = "1000-", .ifRange = c.ifRange});
+        SCOPED_TRACE(c.ifRange);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.body, c.status == 206 ? m_big.substr(1000) : m_big);
+        EXPECT_EQ(result.Header("etag"), etag);
+    }
+    // Another content gives another ETag.
+    m_temp.Write("root/Android/big.bin", m_big + "x");
+    EXPECT_NE(Get(Url("/Android/big.bin")).Header("etag"), etag);
+}
+
 TEST_F(FileServerTest, RangeBeyondTheFileIs416WithTheSize) {
     HttpResult result = Fetch({.url = Url("/Android/small.txt"), .range = "999-"});
     EXPECT_EQ(result.status, 416);

@@ -11,11 +11,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include "assets/content_fixture.h"
 #include "assets/crc32.h"
+#include "assets/download_versions.h"
 #include "assets/get_download_size.h"
 #include "assets/initialize_versions.h"
 #include "assets/update_versions.h"
@@ -166,7 +168,8 @@ const char* kTipsJson = R"({"tips": [
   {"name": "cancel", "zh_cn": "取消"},
   {"name": "speed", "zh_cn": "{0}/{1} {2}/s"},
   {"name": "update_ok", "zh_cn": "更新完成"},
-  {"name": "download_file_error", "zh_cn": "下载失败"}
+  {"name": "download_file_error", "zh_cn": "下载失败"},
+  {"name": "storage_full", "zh_cn": "空间不足，还需 {0}"}
 ]})";
 
 // The web service's answer; without "version_info" when `versionInfo` is empty.
@@ -390,6 +393,25 @@ TEST_F(DownloadViewTest, AFailedDownloadOffersARetryOfTheCheck) {
     Button(LoadingWnd(), "Btn_Sure").Click();
     ASSERT_TRUE(StepUntil([&] { return Called("GoToLoginUI"); }));
     EXPECT_EQ(LuaCalls(), "Main,GoToLoginUI,UpdateFlag true");
+}
+
+TEST_F(DownloadViewTest, AnUpdateThatDoesNotFitSaysWhatItNeedsKeepsTheOldContentAndOffersARetry) {
+    std::uint64_t asked = 0;
+    Strata::DownloadVersions::FreeSpace = [&asked](const std::string&) {
+        ++asked;
+        return std::optional<std::uint64_t>(10);
+    };
+    Serve("v2");
+    AddView();
+    ASSERT_TRUE(StepUntil([&] { return LoadingTipShown(); }));
+    EXPECT_GT(asked, 0u);
+    const std::string text = Text(LoadingWnd(), "Txt_Tip");
+    EXPECT_TRUE(std::regex_match(text, std::regex("空间不足，还需 [0-9.]+ (B|KB|MB)"))) << text;
+    EXPECT_EQ(Versions::ManifestsVersion(), "1");  // nothing switched
+    Strata::DownloadVersions::FreeSpace = Strata::DownloadVersions::DefaultFreeSpace;
+    Button(LoadingWnd(), "Btn_Sure").Click();
+    ASSERT_TRUE(StepUntil([&] { return Called("GoToLoginUI"); }));
+    EXPECT_EQ(Versions::ManifestsVersion(), "2");
 }
 
 // The size prompt on a carrier network from 1 MiB of missing bytes on, never on a local-area network.

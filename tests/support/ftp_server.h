@@ -79,6 +79,8 @@ struct FtpServer {
                 Say(c, "200 ok");
             else if (verb == "SIZE")
                 Say(c, "213 " + std::to_string(file.size()));
+            else if (verb == "MDTM")
+                Say(c, "213 20261224100000");
             else if (verb == "REST")
                 offset = std::stoull(arg), Say(c, "350 ok");
             else if (verb == "EPSV") {

@@ -20,6 +20,7 @@ struct RecordingHttpServer {
     int port = 0;
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> requests;  // path, Range header
+    std::vector<std::pair<std::string, std::string>> ifRanges;  // path, If-Range header
 
     RecordingHttpServer() {
         server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -27,6 +28,7 @@ struct RecordingHttpServer {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex);
             requests.emplace_back(req.path, req.get_header_value("Range"));
+            ifRanges.emplace_back(req.path, req.get_header_value("If-Range"));
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
@@ -44,14 +46,22 @@ struct RecordingHttpServer {
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Serves fixed content (byte ranges answered by the server).
-    void Serve(const std::string& path, const std::string& body) {
-        server.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
+    // Serves fixed content with an ETag (byte ranges answered by the server).
+    void Serve(const std::string& path, const std::string& body, std::string etag = "\"v1\"") {
+        server.Get(path, [&body, etag](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", etag);
             res.set_content(body, "application/octet-stream");
         });
     }
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+    std::vector<std::string> IfRangesOf(const std::string& path) {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (const auto& [p, ifRange] : ifRanges)
+            if (p == path) out.push_back(ifRange);
+        return out;
     }
     std::vector<std::string> RangesOf(const std::string& path) {
         std::lock_guard lock(mutex);

@@ -32,6 +32,17 @@ std::string ApplyKey(std::string_view key, std::string_view value, bool web, Fau
         ok = true;
     } else if (key == "times") {
         ok = ParseNumber(value, fault.times) && fault.times >= 0;
+    } else if (key == "after") {
+        ok = ParseNumber(value, fault.after) && fault.after >= 0;
+    } else if (!web && key == "replace") {
+        fault.replaceWith = std::string(value);
+        ok = !value.empty();
+    } else if (!web && key == "range-start") {
+        uint64_t start = 0;
+        ok = ParseNumber(value, start);
+        if (ok) fault.rangeStart = start;
+    } else if (!web && key == "html") {
+        ok = ParseFlag(value, fault.htmlPage);
     } else if (key == "drop") {
         uint64_t bytes = 0;
         ok = ParseNumber(value, bytes);
@@ -79,7 +90,7 @@ std::string ParseFault(std::string_view text, bool web, Fault& out) {
 
 void FaultSet::Add(Fault fault) {
     std::lock_guard lock(m_mutex);
-    m_rules.push_back(Rule{std::move(fault), {}});
+    m_rules.push_back(Rule{std::move(fault), {}, {}});
 }
 
 void FaultSet::Clear() {
@@ -89,14 +100,17 @@ void FaultSet::Clear() {
 
 std::optional<Fault> FaultSet::Take(const std::string& path) {
     std::lock_guard lock(m_mutex);
+    std::optional<Fault> taken;
     for (Rule& rule : m_rules) {
         if (!path.starts_with(rule.fault.pathPrefix)) continue;
-        int& requests = rule.requestsByPath[path];
-        if (rule.fault.times > 0 && requests >= rule.fault.times) continue;
-        ++requests;
-        return rule.fault;
+        const int seen = ++rule.seenByPath[path];
+        if (taken || seen <= rule.fault.after) continue;
+        int& applied = rule.appliedByPath[path];
+        if (rule.fault.times > 0 && applied >= rule.fault.times) continue;
+        ++applied;
+        taken = rule.fault;
     }
-    return std::nullopt;
+    return taken;
 }
 
 }  // namespace devserver

@@ -11,11 +11,18 @@
 namespace devserver {
 
 // One fault switch. It applies to the requests whose URL path starts with `pathPrefix` (every request when
-// empty) and, when `times` is above 0, only to the first `times` requests of each such path, so a client
-// can be made to fail once and then succeed.
+// empty), from the request after the first `after` requests of each such path on, and, when `times` is
+// above 0, only to `times` requests of each path, so a client can be made to fail once and then succeed,
+// or to see a file change between two requests.
 struct Fault {
     std::string pathPrefix{};
     int times = 0;
+    int after = 0;
+
+    // File faults.
+    std::string replaceWith{};             // serve this file (a path under the root) instead, validators too
+    std::optional<uint64_t> rangeStart{};  // answer a range request from this byte instead of the one asked
+    bool htmlPage = false;                 // 200 with an HTML error page instead of the content (a proxy's)
 
     // HTTP faults, for files and web answers alike.
     std::optional<uint64_t> dropAfterBytes{};  // close the connection after this many body bytes
@@ -39,13 +46,15 @@ class FaultSet {
   public:
     void Add(Fault fault);
     void Clear();
-    // The first rule that matches `path` and still applies to it, counting this request against it.
+    // The first rule that matches `path` and applies to this request. Every matching rule counts the
+    // request as seen; the one returned counts it as applied.
     std::optional<Fault> Take(const std::string& path);
 
   private:
     struct Rule {
         Fault fault;
-        std::map<std::string, int> requestsByPath;
+        std::map<std::string, int> seenByPath;     // requests of the path that reached this rule
+        std::map<std::string, int> appliedByPath;  // of those, the ones the rule applied to
     };
     std::mutex m_mutex;
     std::vector<Rule> m_rules;

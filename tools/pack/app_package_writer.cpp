@@ -89,6 +89,7 @@ bool WriteAppPackage(const BuildRules& rules, const AppInputs& inputs, const std
     const std::string bundles = Join(appFolder, "assets/Bundles");
     Strata::PlayerSettings settings;
     settings.manifests = {rules.manifest};
+    settings.publicKey = inputs.publicKey;
     for (const BundleRule& b : rules.bundles) {
         if (!b.builtin) continue;
         settings.assets.push_back(b.name);

@@ -21,6 +21,7 @@ struct AppInputs {
     std::string scene;
     std::string gameConfig;
     std::vector<std::pair<std::string, std::string>> streamingAssets;  // path under assets/, bytes
+    std::string publicKey;  // hex of the key that signs the content; empty for unsigned content
 };
 
 // Reads and checks the first scene, the game configuration and the streaming assets (a picture must

@@ -8,13 +8,17 @@
 #include "engine/engine_log.h"
 #include "inspect.h"
 #include "progress_line.h"
+#include "signing.h"
+#include "verify.h"
 
 namespace pack {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]\n"
-    "       gamehost-pack inspect FILE\n";
+    "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--sign-key KEYFILE]\n"
+    "       gamehost-pack inspect FILE\n"
+    "       gamehost-pack verify SERVER_FOLDER [--public-key FILE]\n"
+    "       gamehost-pack keygen KEYFILE\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "gamehost-pack: " << why << "\n" << kUsage;
@@ -30,6 +34,9 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         } else if (args[i] == "--platform") {
             if (++i == args.size()) return Usage(err, "--platform needs a name");
             options.platform = args[i];
+        } else if (args[i] == "--sign-key") {
+            if (++i == args.size()) return Usage(err, "--sign-key needs a key file");
+            options.signKeyFile = args[i];
         } else if (args[i].starts_with("--")) {
             return Usage(err, "unknown option " + args[i]);
         } else {
@@ -75,12 +82,47 @@ int InspectFile(const std::vector<std::string>& args, std::ostream& out, std::os
     return report["errors"].empty() ? 0 : 1;
 }
 
+int VerifyFolder(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string folder, publicKey;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--public-key") {
+            if (++i == args.size()) return Usage(err, "--public-key needs a file");
+            publicKey = args[i];
+        } else if (args[i].starts_with("--") || !folder.empty()) {
+            return Usage(err, "verify takes one server folder and --public-key FILE");
+        } else {
+            folder = args[i];
+        }
+    }
+    if (folder.empty()) return Usage(err, "verify needs a server folder");
+    const VerifyReport report = VerifyServerFolder(folder, publicKey);
+    for (const auto& problem : report.problems) out << problem << "\n";
+    if (!report.problems.empty()) return 1;
+    out << "ok: " << report.manifests << (report.manifests == 1 ? " manifest, " : " manifests, ")
+        << report.bundles << (report.bundles == 1 ? " bundle" : " bundles") << "\n";
+    return 0;
+}
+
+int MakeKey(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) return Usage(err, "keygen needs one key file");
+    std::string error;
+    if (!Keygen(args[1], error)) {
+        err << "gamehost-pack: " << error << "\n";
+        return 1;
+    }
+    out << "secret key: " << args[1] << " (keep it off the update server)\n"
+        << "public key: " << args[1] << ".pub\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return Usage(err, "no command");
     if (args[0] == "build") return Build(args, out, err);
     if (args[0] == "inspect") return InspectFile(args, out, err);
+    if (args[0] == "verify") return VerifyFolder(args, out, err);
+    if (args[0] == "keygen") return MakeKey(args, out, err);
     if (args[0] == "--help" || args[0] == "help") {
         out << kUsage;
         return 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The command line of gamehost-pack:
 //
-//   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]
+//   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--sign-key KEYFILE]
 //   gamehost-pack inspect FILE
+//   gamehost-pack verify SERVER_FOLDER [--public-key FILE]
+//   gamehost-pack keygen KEYFILE
 //
-// Exit status: 0 success, 1 a refused build or a file that read with errors, 2 a usage error.
+// Exit status: 0 success, 1 a refused build, a file that read with errors or a folder with problems,
+// 2 a usage error.
 #include <ostream>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app_package_writer.h"
+#include "assets/content_signature.h"
 #include "assets/manifest.h"
 #include "build_rules.h"
 #include "bundle_build.h"
@@ -10,6 +11,7 @@
 #include "engine/file_layer.h"
 #include "file_output.h"
 #include "output_folder.h"
+#include "signing.h"
 #include "zip_folder.h"
 
 namespace pack {
@@ -92,6 +94,9 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
                 options.contentFolder;
         return false;
     }
+    std::string secretKey, publicKey;
+    if (!options.signKeyFile.empty() && !ReadSecretKey(options.signKeyFile, secretKey, publicKey, error))
+        return false;
     std::vector<std::string> files;
     Assignment assignment;
     std::vector<BuiltBundle> bundles;
@@ -106,9 +111,15 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
     const std::string appFolder = engine::FileLayer::Join(output.path(), "app");
     BuildResult r;
     if (!BuildBundles(rules, options.contentFolder, assignment, server, bundles, error, options.progress) ||
-        !WriteServerFiles(rules, assignment, bundles, server, r, error) ||
-        !WriteAppPackage(rules, app, server, appFolder, error))
+        !WriteServerFiles(rules, assignment, bundles, server, r, error))
         return false;
+    if (!secretKey.empty()) {
+        std::vector<std::string> names;
+        for (const auto& b : rules.bundles) names.push_back(b.name);
+        if (!SignManifests(server, {rules.manifest, r.versionedName}, names, secretKey, error)) return false;
+        app.publicKey = Strata::ContentSignature::ToHex(publicKey);
+    }
+    if (!WriteAppPackage(rules, app, server, appFolder, error)) return false;
     if (options.zip) {
         if (!ZipFolder(appFolder, appFolder + ".zip", error)) return false;
         std::error_code ec;

@@ -15,8 +15,9 @@ namespace pack {
 struct BuildOptions {
     std::string contentFolder;
     std::string outputFolder;
-    bool zip = false;      // write the application package as app.zip
-    std::string platform;  // empty: the rules' platform
+    bool zip = false;         // write the application package as app.zip
+    std::string platform;     // empty: the rules' platform
+    std::string signKeyFile;  // a key file of `keygen`: sign the manifests, put the public key in the app
     // Told after each bundle is written (bundles done, bundles in all), from the building threads.
     std::function<void(size_t, size_t)> progress;
 };

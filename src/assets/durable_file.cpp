@@ -1,0 +1,76 @@
+#include "assets/durable_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/file_layer.h"
+
+namespace Strata {
+namespace {
+
+namespace fs = std::filesystem;
+
+}  // namespace
+
+void DurableFile::SyncFolderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string DurableFile::ErrnoText(const std::string& what, const std::string& path, int errorNumber) {
+    return what + " " + path + ": " + std::strerror(errorNumber) + " (errno " + std::to_string(errorNumber) +
+           ")";
+}
+
+bool DurableFile::SyncAndClose(std::FILE* file, const std::string& path, std::string& error,
+                               int* errorNumber) {
+    int failure = 0;
+    if (std::fflush(file) != 0 || ::fsync(fileno(file)) != 0) failure = errno;
+    if (std::fclose(file) != 0 && !failure) failure = errno;
+    if (!failure) return true;
+    error = ErrnoText("Failed to write", path, failure);
+    if (errorNumber) *errorNumber = failure;
+    return false;
+}
+
+bool DurableFile::Rename(const std::string& from, const std::string& to, std::string& error,
+                         bool syncFolder) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        error = ErrnoText("Failed to rename " + from + " to", to, errno);
+        return false;
+    }
+    if (syncFolder) SyncFolderOf(to);
+    return true;
+}
+
+bool DurableFile::Write(const std::string& path, std::string_view content, std::string& error) {
+    const std::string temporary = TemporaryPath(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        error = ErrnoText("Failed to create", temporary, errno);
+        return false;
+    }
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    const int writeErrno = ok ? 0 : errno;
+    ok = SyncAndClose(file, temporary, error, nullptr) && ok;
+    if (!ok && writeErrno) error = ErrnoText("Failed to write", temporary, writeErrno);
+    if (ok && Rename(temporary, path, error)) return true;
+    std::error_code ec;
+    fs::remove(temporary, ec);
+    return false;
+}
+
+bool DurableFile::Copy(const std::string& from, const std::string& to, std::string& error) {
+    std::string content;
+    if (!engine::FileLayer::ReadAll(from, content, &error)) return false;
+    return Write(to, content, error);
+}
+
+}  // namespace Strata
