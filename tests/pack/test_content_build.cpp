@@ -214,6 +214,29 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
          kRules,
          [](const TempDir& d) { d.Write("content/Assets/ResSource/UI/Atlas.png", "junk"); },
          {"bundles[0] \"ui/atlas\"", "Assets/ResSource/UI/Atlas.png: not a PNG or JPEG image"}},
+        {"malformed skeleton",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Hero.skeleton",
+                     R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "leg"}]})");
+         },
+         {"bundles[4] \"data\"",
+          "Assets/ResSource/Config/Hero.skeleton: bone \"arm\": parent \"leg\" is not a bone defined before "
+          "it"}},
+        {"material with a malformed colour",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Line.mat", R"({"color": [1, 0]})");
+         },
+         {"bundles[4] \"data\"",
+          "Assets/ResSource/Config/Line.mat: a material's \"color\" must be an array of 4 numbers"}},
+        {"material without its texture",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Line.mat",
+                     R"({"texture": "Assets/ResSource/Gone.png"})");
+         },
+         {"bundles[4] \"data\"", "needs the texture \"Assets/ResSource/Gone.png\", which no bundle holds"}},
         {"missing first scene",
          rules("Boot/Boot.scene", "Boot/Gone.scene"),
          {},

@@ -13,7 +13,7 @@ namespace pack {
 namespace {
 using engine::AssetType;
 
-constexpr std::array<std::pair<const char*, AssetType>, 8> kExtensions{{
+constexpr std::array<std::pair<const char*, AssetType>, 10> kExtensions{{
     {".png", AssetType::Texture},
     {".jpg", AssetType::Texture},
     {".jpeg", AssetType::Texture},
@@ -22,6 +22,8 @@ constexpr std::array<std::pair<const char*, AssetType>, 8> kExtensions{{
     {".prefab", AssetType::NodeTemplate},
     {".scene", AssetType::Scene},
     {".asset", AssetType::DataAsset},
+    {".skeleton", AssetType::Skeleton},
+    {".mat", AssetType::Material},
 }};
 
 std::string Lower(std::string s) {
