@@ -253,6 +253,24 @@ void Node::SetSceneRecursive(int scene) {
     for (auto& child : m_children) child->SetSceneRecursive(scene);
 }
 
+namespace {
+
+Node* FindTagged(Node& node, std::string_view tag) {
+    if (node.IsDestroyed() || !node.activeInHierarchy()) return nullptr;
+    if (node.CompareTag(tag)) return &node;
+    for (const auto& child : node.children())
+        if (Node* found = FindTagged(*child, tag)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+Node* FindNodeWithTag(const Engine& engine, std::string_view tag) {
+    for (const auto& root : engine.roots())
+        if (Node* found = FindTagged(*root, tag)) return found;
+    return nullptr;
+}
+
 Node* Node::Find(std::string_view path) const {
     const Node* current = this;
     while (!path.empty()) {

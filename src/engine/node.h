@@ -34,6 +34,9 @@ class Node : public Object {
     // parent or its parent's matrix changed since the last computation, so writing these fields
     // directly is enough to invalidate it.
     int layer = 0;
+    // One of the application's tags (see Tags); "Untagged" by default.
+    std::string tag = "Untagged";
+    bool CompareTag(std::string_view t) const { return tag == t; }
     Vector3 localPosition;
     Vector3 localEulerAngles;
     Vector3 localScale = Vector3::One();
@@ -140,6 +143,9 @@ class Node : public Object {
     std::vector<std::unique_ptr<Component>> m_components;
     mutable WorldCache m_world;
 };
+
+// The first active node with this tag, searching the scene depth-first; null when none.
+Node* FindNodeWithTag(const Engine& engine, std::string_view tag);
 
 // Brings the world matrices of the whole scene up to date; returns how many were recomputed.
 size_t UpdateWorldMatrices(const Engine& engine);

@@ -21,6 +21,7 @@ struct AppInputs {
     std::string scene;
     std::string gameConfig;
     std::vector<std::pair<std::string, std::string>> streamingAssets;  // path under assets/, bytes
+    std::vector<std::pair<std::string, std::string>> resources;        // path under resources/, bytes
 };
 
 // Reads and checks the first scene, the game configuration and the streaming assets (a picture must
