@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
@@ -90,8 +91,12 @@ void Node::SetLocalRotation(const glm::quat& rotation) {
 
 bool Node::WorldIsFresh(const WorldCache* parent) const {
     const WorldCache& w = m_world;
+    // Bitwise: a value written again unchanged stays fresh, and -0 against 0 merely recomputes.
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
     return w.version != 0 && w.parent == m_parent && w.parentVersion == (parent ? parent->version : 0) &&
-           w.position == localPosition && w.eulerAngles == localEulerAngles && w.scale == localScale;
+           std::memcmp(&w.position, &localPosition, sizeof(Vector3)) == 0 &&
+           std::memcmp(&w.eulerAngles, &localEulerAngles, sizeof(Vector3)) == 0 &&
+           std::memcmp(&w.scale, &localScale, sizeof(Vector3)) == 0;
 }
 
 void Node::ComputeWorld(const WorldCache* parent) const {

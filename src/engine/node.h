@@ -117,13 +117,14 @@ class Node : public Object {
     friend class Engine;
     // The world matrix and rotation with what they were computed from. Versions come from one
     // process-wide counter, so a version names one computation of one node and never repeats.
+    // What the freshness check reads comes first, within one cache line.
     struct WorldCache {
+        uint64_t version = 0;  // 0: never computed
+        uint64_t parentVersion = 0;
+        const Node* parent = nullptr;
         Vector3 position, eulerAngles, scale;
         glm::mat4 matrix{1};
         glm::quat rotation{1, 0, 0, 0};
-        const Node* parent = nullptr;
-        uint64_t parentVersion = 0;
-        uint64_t version = 0;  // 0: never computed
     };
     Node(Engine& engine, std::string name) : m_engine(&engine), m_name(std::move(name)) {}
     const WorldCache& World() const;
