@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/engine_bindings.h"
+#include "app/scene_bindings.h"
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
 #include "diag/q_log.h"
@@ -29,6 +30,7 @@ void RegisterAllComponents() {
 
 void RegisterAllLuaBindings(lua::State& state) {
     RegisterEngineBindings(state);
+    RegisterSceneBindings(state);
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
     Strata::RegisterAssetBindings(state);

@@ -31,7 +31,8 @@ enum class AssetType { Text, Texture, Sprite, AudioClip, NodeTemplate, Scene, Da
 const char* AssetTypeName(AssetType type);
 std::optional<AssetType> ParseAssetType(std::string_view name);
 
-class AssetObject : public Object {
+// Objects are always made shared, so a holder of a plain pointer can ask for the shared one.
+class AssetObject : public Object, public std::enable_shared_from_this<AssetObject> {
   public:
     AssetObject(std::string name, AssetType type) : m_name(std::move(name)), m_type(type) {}
 

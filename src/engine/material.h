@@ -13,7 +13,8 @@ namespace engine {
 
 class Texture;
 
-class Material {
+// Made shared (make_shared, Clone, a loaded description), so a plain pointer can give the shared one.
+class Material : public std::enable_shared_from_this<Material> {
   public:
     static constexpr std::string_view kMainTexture = "_MainTex";
 
