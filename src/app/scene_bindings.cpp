@@ -1,8 +1,8 @@
 // Lua bindings of the scene layer.
 //
 // Index: [values] Vector2, Vector3, Color, Ray · [nodes] Node · [cameras] Camera · [renderers] Renderer,
-// SpriteRenderer, LineRenderer, Material · [skeletons] SkeletonAnimation · [settings] SortingLayer, Tags,
-// AnimationHash · [resources] Resources, ResourceMgrEx.LoadMaterial
+// SpriteRenderer, LineRenderer, Material · [skeletons] SkeletonAnimation, BoneFollower · [settings]
+// SortingLayer, Tags, AnimationHash · [resources] Resources, ResourceMgrEx.LoadMaterial
 //
 // Vectors and colours travel by value: `node.localPosition` is a copy, so a script assigns a whole vector
 // back. Materials and sprites are shared objects: a script passes the ones it got from a load or a
@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/bone_follower.h"
 #include "engine/bundle_objects.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -138,7 +139,14 @@ void RegisterNode(lua::State& state) {
         .Method("AddLineRenderer", &GetOrAdd<engine::LineRenderer>)
         .Method("GetSkeletonAnimation",
                 [](Node& n) { return n.GetComponentInChildren<engine::SkeletonAnimation>(); })
-        .Method("AddSkeletonAnimation", &GetOrAdd<engine::SkeletonAnimation>);
+        .Method("AddSkeletonAnimation", &GetOrAdd<engine::SkeletonAnimation>)
+        .Method("AddBoneFollower", [](Node& n, engine::SkeletonAnimation* skeleton, const std::string& bone) {
+            auto* follower = GetOrAdd<engine::BoneFollower>(n);
+            follower->skeleton = skeleton;
+            follower->boneName = bone;
+            follower->Follow();
+            return follower;
+        });
 }
 
 // [cameras] -----------------------------------------------------------------------------------------
@@ -321,6 +329,13 @@ void RegisterSkeleton(lua::State& state) {
         .Method("RemoveListener", [](SkeletonAnimation& s, int id) {
             if (s.state()) s.state()->RemoveListener(id);
         });
+    lua::Class<engine::BoneFollower>(state, "", "BoneFollower")
+        .Base<engine::Component>()
+        .Field("boneName", &engine::BoneFollower::boneName)
+        .Field("followRotation", &engine::BoneFollower::followRotation)
+        .Property(
+            "skeleton", [](engine::BoneFollower& f) { return f.skeleton.Get(); },
+            [](engine::BoneFollower& f, SkeletonAnimation* s) { f.skeleton = s; });
 }
 
 // [settings] ----------------------------------------------------------------------------------------

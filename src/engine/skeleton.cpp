@@ -101,6 +101,21 @@ void Skeleton::SetAttachment(int slot, std::string_view attachment) {
     s.attachment = attachment.empty() ? nullptr : Resolve(slot, attachment);
 }
 
+bool Skeleton::AttachmentCorners(int slot, std::array<Vector2, 4>& corners) const {
+    if (slot < 0 || static_cast<size_t>(slot) >= m_slots.size() || !m_slots[slot].attachment) return false;
+    const RegionAttachment& a = *m_slots[slot].attachment;
+    const Bone& bone = m_bones[m_slots[slot].data->bone];
+    const float r = a.rotation * kRadians, cosR = std::cos(r), sinR = std::sin(r);
+    const float hw = a.width * a.scaleX / 2, hh = a.height * a.scaleY / 2;
+    const Vector2 local[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+    for (int i = 0; i < 4; ++i) {
+        const float px = a.x + local[i].x * cosR - local[i].y * sinR;
+        const float py = a.y + local[i].x * sinR + local[i].y * cosR;
+        corners[i] = {bone.a * px + bone.b * py + bone.worldX, bone.c * px + bone.d * py + bone.worldY};
+    }
+    return true;
+}
+
 bool Skeleton::SetAttachment(std::string_view slot, std::string_view attachment) {
     const int i = m_data->FindSlot(slot);
     if (i < 0 || (!attachment.empty() && !Resolve(i, attachment))) return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The pose of one skeleton: bones with local values and world transforms (in the skeleton's own 2D space,
 // y up, degrees counter-clockwise), slots with the attachment they show, and the skin attachments come from.
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ class Skeleton {
     // unknown.
     bool SetAttachment(std::string_view slot, std::string_view attachment);
     void SetAttachment(int slot, std::string_view attachment);
+
+    // The corners of a slot's attachment in the skeleton's space after the last world update: lower-left,
+    // lower-right, upper-right, upper-left of the image. False when the slot shows nothing.
+    bool AttachmentCorners(int slot, std::array<Vector2, 4>& corners) const;
 
   private:
     const RegionAttachment* Resolve(int slot, std::string_view attachment) const;

@@ -28,6 +28,20 @@ std::optional<Vector3> SkeletonAnimation::BoneWorldPosition(std::string_view nam
     return node().TransformPoint({bone->worldX, bone->worldY, 0});
 }
 
+std::vector<SkeletonAnimation::DrawnAttachment> SkeletonAnimation::DrawnAttachments() const {
+    std::vector<DrawnAttachment> out;
+    if (!m_skeleton) return out;
+    for (size_t i = 0; i < m_skeleton->slots().size(); ++i) {
+        std::array<Vector2, 4> corners;
+        if (!m_skeleton->AttachmentCorners(static_cast<int>(i), corners)) continue;
+        const Slot& slot = m_skeleton->slots()[i];
+        DrawnAttachment d{slot.attachment, slot.color, {}};
+        for (int c = 0; c < 4; ++c) d.corners[c] = node().TransformPoint({corners[c].x, corners[c].y, 0});
+        out.push_back(d);
+    }
+    return out;
+}
+
 void SkeletonAnimation::Advance(float seconds) {
     if (!m_state) return;
     AnimationState* state = m_state.get();

@@ -3,9 +3,11 @@
 // scaled frame time (times its own timeScale), poses the skeleton and updates the bones' world transforms.
 // The skeleton's space is the node's x-y plane, so a bone's scene position is the node's TransformPoint of
 // the bone's (worldX, worldY, 0).
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/animation_state.h"
 #include "engine/math.h"
@@ -29,6 +31,15 @@ class SkeletonAnimation : public Renderer {
     bool SetSkin(std::string_view name);
     // A named bone's position in the scene, after the last pose.
     std::optional<Vector3> BoneWorldPosition(std::string_view bone) const;
+
+    // What the drawing layer paints, back to front: each shown attachment's image, tint (slot colour) and
+    // corners in the scene (lower-left, lower-right, upper-right, upper-left of the image).
+    struct DrawnAttachment {
+        const RegionAttachment* attachment = nullptr;
+        Color color;
+        std::array<Vector3, 4> corners;
+    };
+    std::vector<DrawnAttachment> DrawnAttachments() const;
 
     // Advances and poses by `seconds` of animation time (Update passes the frame's).
     void Advance(float seconds);

@@ -184,6 +184,9 @@ TEST_F(SceneBindingsTest, SkeletalAnimationWithLuaCallbacks) {
     EXPECT_EQ(Eval(state, "table.concat(heard, ', ')")->string(),
               "start swing, start idle, event swing hit 7 s, complete swing, start idle, end swing");
     EXPECT_TRUE(Eval(state, "anim:GetBoneWorldPosition('tail') == nil")->truthy());
+    ASSERT_TRUE(state.DoString("fx = Node.Create('fx', nil); follower = fx:AddBoneFollower(anim, 'arm')"));
+    EXPECT_NEAR(Number("fx.position.x"), 10, 1e-4);
+    EXPECT_EQ(Eval(state, "follower.boneName")->string(), "arm");
     ASSERT_TRUE(state.DoString("anim:RemoveListener(listener); heard = {}; anim:ClearTracks()"));
     EXPECT_EQ(Number("#heard"), 0);
 }

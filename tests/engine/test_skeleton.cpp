@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/bone_follower.h"
 #include "engine/engine.h"
 #include "engine/node.h"
 #include "engine/skeleton_animation.h"
@@ -235,6 +236,32 @@ TEST(Skeleton, FollowsTheGameTimeScale) {
     u.engine.clock().timeScale = 0;  // paused: nothing moves
     u.engine.Step(0.5);
     EXPECT_NEAR(u.Rotation("arm"), 45, 1e-4f);
+}
+
+TEST(Skeleton, DrawnAttachmentsAndBoneFollowersSitInTheScene) {
+    Unit u;
+    // body_a is 32 x 64, centred on the root bone at the origin; the node sits at (100, 0, 0).
+    auto drawn = u.anim->DrawnAttachments();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].attachment->image, "hero/a");
+    EXPECT_EQ(drawn[0].corners[0], (Vector3{84, -32, 0}));
+    EXPECT_EQ(drawn[0].corners[2], (Vector3{116, 32, 0}));
+
+    Node* effect = u.engine.CreateNode("effect");
+    auto* follower = effect->AddComponent<BoneFollower>();
+    follower->skeleton = u.anim;
+    follower->boneName = "hand";
+    follower->followRotation = true;
+    u.anim->state()->SetAnimation(0, "swing", false);
+    u.Run(1.0, 0.5);  // the arm ends turned 90°: the hand 5 above it
+    EXPECT_NEAR(effect->position().x, 110, 1e-3f);
+    EXPECT_NEAR(effect->position().y, 5, 1e-3f);
+    EXPECT_NEAR(effect->eulerAngles().z, 90, 1e-3f);
+    follower->boneName = "tail";
+    EXPECT_FALSE(follower->Follow());
+
+    u.anim->skeleton()->SetAttachment("body", "");
+    EXPECT_TRUE(u.anim->DrawnAttachments().empty());
 }
 
 }  // namespace
