@@ -92,7 +92,7 @@ TrackEntry* AnimationState::GetCurrent(int track) const {
 
 TrackEntry* AnimationState::SetAnimation(int track, std::string_view name, bool loop) {
     const Animation* anim = m_data->FindAnimation(name);
-    if (!anim || track < 0) return nullptr;
+    if (!anim || track < 0 || track >= kMaxTracks) return nullptr;
     auto entry = std::make_unique<TrackEntry>();
     entry->animation = anim;
     entry->track = track;

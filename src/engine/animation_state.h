@@ -44,6 +44,7 @@ struct AnimationNotice {
 class AnimationState {
   public:
     using Listener = std::function<void(const AnimationNotice&)>;
+    static constexpr int kMaxTracks = 64;
 
     explicit AnimationState(std::shared_ptr<const SkeletonData> data);
 
@@ -53,7 +54,7 @@ class AnimationState {
     float MixDuration(const Animation& from, const Animation& to) const;
 
     // Replaces the track's current entry (mixing from it) and drops its queue. Null for an unknown
-    // animation or a negative track, changing nothing.
+    // animation or a track outside 0..kMaxTracks-1, changing nothing.
     TrackEntry* SetAnimation(int track, std::string_view animation, bool loop);
     // Queues an entry after the track's last one. It starts `delay` seconds into the one before it; a delay
     // of 0 or less counts from the end of that one's pass in progress (negative: earlier). On an empty track

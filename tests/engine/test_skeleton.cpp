@@ -198,6 +198,8 @@ TEST(Skeleton, QueuedEntriesFollowWithTheTimeCarriedOver) {
     EXPECT_EQ(u.heard, (std::vector<std::string>{"start swing", "event swing hit", "event swing end",
                                                  "complete swing", "start stomp", "end swing"}));
     EXPECT_EQ(u.anim->state()->SetAnimation(0, "missing", true), nullptr);
+    EXPECT_EQ(u.anim->state()->SetAnimation(AnimationState::kMaxTracks, "swing", true), nullptr);
+    EXPECT_EQ(u.anim->state()->AddAnimation(-1, "swing", true, 0), nullptr);
     EXPECT_EQ(u.anim->state()->GetCurrent(0), current);  // unchanged
 }
 
