@@ -23,7 +23,8 @@ void Sample(const std::vector<BoneKey>& keys, float time, float& a, float& b) {
     }
     const BoneKey& k1 = *after;
     const float span = k1.time - k0.time;
-    const float f = span > 0 ? (time - k0.time) / span : 1;
+    float f = span > 0 ? (time - k0.time) / span : 1;
+    if (k0.curve == CurveType::Bezier) f = BezierFraction(k0, f);
     a = k0.a + (k1.a - k0.a) * f;
     b = k0.b + (k1.b - k0.b) * f;
 }

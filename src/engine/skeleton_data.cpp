@@ -31,6 +31,7 @@ class Reader {
     bool Animations(const Json& animations);
     bool BoneTimelines(const Json& bones, Animation& anim, const std::string& where);
     bool Keys(const Json& keys, BoneTimeline& timeline, const std::string& where);
+    bool Curve(const Json& key, BoneKey& k, const std::string& where);
     bool SlotTimelines(const Json& slots, Animation& anim, const std::string& where);
     bool EventKeys(const Json& events, Animation& anim, const std::string& where);
     bool KeyTime(const Json& key, float previous, float& time, const std::string& where);
@@ -212,14 +213,35 @@ bool Reader::Keys(const Json& keys, BoneTimeline& timeline, const std::string& w
         if (rotate ? !Number(j, "angle", k.a, where)
                    : !Number(j, "x", k.a, where) || !Number(j, "y", k.b, where))
             return false;
-        std::string curve = "linear";
-        if (!Text(j, "curve", curve, where)) return false;
-        if (curve == "stepped")
-            k.curve = CurveType::Stepped;
-        else if (curve != "linear")
-            return Fail(where, "unknown curve " + Quoted(curve) + " (linear or stepped)");
+        if (!Curve(j, k, where)) return false;
         timeline.keys.push_back(k);
     }
+    return true;
+}
+
+bool Reader::Curve(const Json& key, BoneKey& k, const std::string& where) {
+    const auto it = key.find("curve");
+    if (it == key.end() || it->is_null()) return true;
+    if (it->is_array()) {
+        float c[4];
+        for (size_t i = 0; i < 4 && it->size() == 4; ++i) {
+            if (!(*it)[i].is_number()) break;
+            c[i] = (*it)[i].get<float>();
+            if (i == 3) {
+                if (c[0] < 0 || c[0] > 1 || c[2] < 0 || c[2] > 1)
+                    return Fail(where, "a curve's x control values must lie in 0..1");
+                k.curve = CurveType::Bezier;
+                k.cx1 = c[0], k.cy1 = c[1], k.cx2 = c[2], k.cy2 = c[3];
+                return true;
+            }
+        }
+        return Fail(where, "a curve array must hold four numbers [cx1, cy1, cx2, cy2]");
+    }
+    const std::string curve = it->is_string() ? it->get<std::string>() : std::string();
+    if (curve == "stepped")
+        k.curve = CurveType::Stepped;
+    else if (curve != "linear")
+        return Fail(where, "unknown curve " + Quoted(curve) + " (linear, stepped or [cx1, cy1, cx2, cy2])");
     return true;
 }
 
@@ -327,6 +349,23 @@ int IndexByName(const std::vector<T>& items, std::string_view name) {
 }
 
 }  // namespace
+
+float BezierFraction(const BoneKey& key, float x) {
+    // x(t) rises monotonically because both x control values lie in 0..1, so bisection finds t.
+    auto at = [](float p1, float p2, float t) {
+        const float u = 1 - t;
+        return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+    };
+    float lo = 0, hi = 1, t = x;
+    for (int i = 0; i < 24; ++i) {
+        t = (lo + hi) / 2;
+        if (at(key.cx1, key.cx2, t) < x)
+            lo = t;
+        else
+            hi = t;
+    }
+    return at(key.cy1, key.cy2, t);
+}
 
 const RegionAttachment* Skin::Find(int slot, std::string_view attachment) const {
     if (slot < 0 || static_cast<size_t>(slot) >= slots.size()) return nullptr;

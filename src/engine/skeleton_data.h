@@ -54,16 +54,21 @@ struct Event {
     std::string stringValue;
 };
 
-enum class CurveType { Linear, Stepped };
+enum class CurveType { Linear, Stepped, Bezier };
 
 // One key of a bone timeline: rotate uses `a` (degrees added to the setup rotation); translate uses a, b
 // (added to the setup position); scale uses a, b (multiplying the setup scale). `curve` shapes the way
-// from this key to the next.
+// from this key to the next; a Bezier curve runs from (0, 0) to (1, 1) through the control points
+// (cx1, cy1) and (cx2, cy2), x being the fraction of time and y the fraction of the value.
 struct BoneKey {
     float time = 0;
     float a = 0, b = 0;
     CurveType curve = CurveType::Linear;
+    float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
 };
+
+// The fraction of the value a Bezier key has reached at `x`, the fraction of the time (0..1).
+float BezierFraction(const BoneKey& key, float x);
 
 struct BoneTimeline {
     enum class Kind { Rotate, Translate, Scale };

@@ -110,6 +110,10 @@ TEST(Skeleton, MalformedFilesAreRefusedNamingTheElement) {
          "unknown timeline \"spin\""},
         {R"({"bones": [{"name": "a"}], "animations": {"x": {"bones": {"a": {"rotate": [{"time": 0, "curve": "bouncy"}]}}}}})",
          "unknown curve \"bouncy\""},
+        {R"({"bones": [{"name": "a"}], "animations": {"x": {"bones": {"a": {"rotate": [{"time": 0, "curve": [0, 1]}]}}}}})",
+         "a curve array must hold four numbers"},
+        {R"({"bones": [{"name": "a"}], "animations": {"x": {"bones": {"a": {"rotate": [{"time": 0, "curve": [2, 0, 1, 1]}]}}}}})",
+         "a curve's x control values must lie in 0..1"},
         {R"({"bones": [{"name": "a"}], "animations": {"x": {"events": [{"time": 0, "name": "boom"}]}}})",
          "animation \"x\": event \"boom\" is not declared"},
         {R"({"bones": [{"name": "a"}], "animations": {"x": {"events": [{"time": -1, "name": "boom"}]}}})",
@@ -139,6 +143,31 @@ TEST(Skeleton, LinearKeysReachTheExpectedRotationAndBonePositions) {
     EXPECT_FALSE(u.anim->BoneWorldPosition("tail").has_value());
     u.engine.Step(0.5);  // played once: held at the end
     EXPECT_NEAR(u.Rotation("arm"), 90, 1e-4f);
+}
+
+TEST(Skeleton, BezierKeysEaseBetweenValues) {
+    SkeletonData data;
+    std::string error;
+    ASSERT_TRUE(
+        ParseSkeletonData(R"({"bones": [{"name": "a"}], "animations": {"ease": {"bones": {"a": {"rotate": [
+        {"time": 0, "angle": 0, "curve": [0.42, 0, 0.58, 1]}, {"time": 1, "angle": 100}]}}}}})",
+                          "ease.skeleton", data, error))
+        << error;
+    auto shared = std::make_shared<SkeletonData>(std::move(data));
+    Skeleton skeleton(shared);
+    AnimationState state(shared);
+    state.SetAnimation(0, "ease", false);
+    auto rotationAfter = [&](float seconds) {
+        state.Update(seconds);
+        skeleton.SetBonesToSetupPose();
+        state.Apply(skeleton);
+        return skeleton.bones()[0].rotation;
+    };
+    const float quarter = rotationAfter(0.25f);
+    EXPECT_GT(quarter, 5);
+    EXPECT_LT(quarter, 25);                        // eased in: slower than linear at first
+    EXPECT_NEAR(rotationAfter(0.25f), 50, 1e-3f);  // a symmetric curve passes the middle at half time
+    EXPECT_NEAR(rotationAfter(0.5f), 100, 1e-3f);
 }
 
 TEST(Skeleton, SteppedKeysJumpAndAttachmentsSwitch) {
