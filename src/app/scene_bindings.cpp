@@ -85,6 +85,11 @@ T* GetOrAdd(Node& n) {
 void RegisterNode(lua::State& state) {
     lua::Class<Node>(state, "", "Node")
         .Static("Create",
+                [](const std::string& name) -> Node* {
+                    engine::Engine* e = engine::Engine::Current();
+                    return e ? e->CreateNode(name) : nullptr;
+                })
+        .Static("Create",
                 [](const std::string& name, Node* parent) -> Node* {
                     engine::Engine* e = engine::Engine::Current();
                     return e ? e->CreateNode(name, parent) : nullptr;

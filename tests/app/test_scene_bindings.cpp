@@ -49,7 +49,7 @@ TEST_F(SceneBindingsTest, TransformsWorldAndLocal) {
         child.localPosition = Vector3.New(1, 0, 0)
         world = child.position
         back = parent:InverseTransformPoint(world)
-        loose = Node.Create("loose", nil)
+        loose = Node.Create("loose")
         loose.position = Vector3.New(3, 4, 0)
         loose:SetParent(parent, true)
         keptX, keptY = loose.position.x, loose.position.y
