@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/scene_bindings.h"
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
 #include "audio/decode.h"
@@ -32,6 +33,7 @@ void RegisterAllComponents() {
 
 void RegisterAllLuaBindings(lua::State& state) {
     engine::RegisterEngineBindings(state);
+    RegisterSceneBindings(state);
     host::RegisterLuaHostBindings(state);
     host::RegisterStartupBindings(state);
     Strata::RegisterAssetBindings(state);

@@ -66,7 +66,7 @@ void SceneObject::Attach() {
     const engine::Vector3 world = node->position();
     engine::Node* target = transformParent.Get();
     node->SetParent(target);
-    if (transformWorldPositionStays) node->localPosition = target ? world - target->position() : world;
+    if (transformWorldPositionStays) node->SetPosition(world);  // through the parent's rotation and scale
 }
 
 void SceneObject::OnComplete() {

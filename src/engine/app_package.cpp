@@ -1,11 +1,14 @@
 #include "engine/app_package.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/application.h"
 #include "engine/file_layer.h"
+#include "engine/resources.h"
 #include "engine/scene_manager.h"
+#include "engine/sorting_layers.h"
 
 namespace engine {
 
@@ -48,6 +51,17 @@ bool AppPackage::Open(const std::string& path, AppPackage& out, std::string& err
         }
         p.scenes.push_back(s.get<std::string>());
     }
+    for (const char* key : {"sortingLayers", "tags"}) {
+        const auto it = j.find(key);
+        if (it == j.end()) continue;
+        auto& into = std::string_view(key) == "tags" ? p.tags : p.sortingLayers;
+        if (!it->is_array() ||
+            !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_string(); })) {
+            error = manifestPath + ": \"" + key + "\" must be an array of strings";
+            return false;
+        }
+        for (const auto& v : *it) into.push_back(v.get<std::string>());
+    }
     if (const auto name = j.find("productName"); name != j.end()) {
         if (!name->is_string()) {
             error = manifestPath + ": \"productName\" is not a string";
@@ -72,6 +86,9 @@ void AppPackage::Install() const {
     std::vector<std::string> files;
     for (const auto& s : scenes) files.push_back(PathOf(s));
     SceneManager::SetBuildScenes(files);
+    Resources::SetRoot(PathOf("resources"));
+    SortingLayer::SetLayers(sortingLayers);
+    Tags::SetTags(tags);
 }
 
 }  // namespace engine

@@ -177,19 +177,19 @@ struct AssetLoadAccess {
         Decoded d = op->m_work->result.get();
         AssetBundle& bundle = *op->m_bundle;
         if (d.object && !bundle.isLoaded()) d = UnloadedWhileLoading(bundle, op->m_name);
-        if (auto* sprite = d.object ? dynamic_cast<Sprite*>(d.object.get()) : nullptr) {
-            auto holder = bundle.FindHolder(sprite->textureName());
+        if (auto* user = NeedingTexture(d.object.get())) {
+            auto holder = bundle.FindHolder(user->textureName());
             if (!holder) {
-                Finish(*op, nullptr, NoTexture(bundle, *sprite));
+                Finish(*op, nullptr, NoTexture(bundle, *d.object, *user));
                 co_return;
             }
-            auto textureLoad = holder->LoadAssetAsync(sprite->textureName(), AssetType::Texture);
+            auto textureLoad = holder->LoadAssetAsync(user->textureName(), AssetType::Texture);
             while (!textureLoad->isDone()) {
                 op->m_work->progress->store(0.8f + 0.2f * textureLoad->progress());
                 co_await NextFrame{};
                 if (op->isDone()) co_return;
             }
-            if (!sprite->Attach(std::static_pointer_cast<Texture>(textureLoad->asset()), d.error)) {
+            if (!user->Attach(std::static_pointer_cast<Texture>(textureLoad->asset()), d.error)) {
                 d.object = nullptr;
                 d.error = bundle.name() + ": " + d.error;
             }
@@ -232,9 +232,15 @@ struct AssetLoadAccess {
         return {nullptr, bundle.name() + ": unloaded while " + name + " was loading"};
     }
 
-    static std::string NoTexture(const AssetBundle& bundle, const Sprite& sprite) {
-        return bundle.name() + ": sprite " + sprite.name() + " needs texture " + sprite.textureName() +
-               ", which no loaded bundle holds";
+    static TextureUser* NeedingTexture(AssetObject* object) {
+        auto* user = dynamic_cast<TextureUser*>(object);
+        return user && !user->textureName().empty() ? user : nullptr;
+    }
+
+    static std::string NoTexture(const AssetBundle& bundle, const AssetObject& object,
+                                 const TextureUser& user) {
+        return bundle.name() + ": " + AssetTypeName(object.type()) + " " + object.name() + " needs texture " +
+               user.textureName() + ", which no loaded bundle holds";
     }
 };
 
@@ -379,15 +385,15 @@ std::shared_ptr<AssetObject> AssetBundle::Load(const std::string& name, AssetTyp
         error = std::move(d.error);
         return nullptr;
     }
-    if (auto* sprite = dynamic_cast<Sprite*>(d.object.get())) {
-        auto holder = FindHolder(sprite->textureName());
+    if (auto* user = AssetLoadAccess::NeedingTexture(d.object.get())) {
+        auto holder = FindHolder(user->textureName());
         if (!holder) {
-            error = AssetLoadAccess::NoTexture(*this, *sprite);
+            error = AssetLoadAccess::NoTexture(*this, *d.object, *user);
             return nullptr;
         }
-        auto texture = holder->Load(sprite->textureName(), AssetType::Texture, error);
+        auto texture = holder->Load(user->textureName(), AssetType::Texture, error);
         if (!texture) return nullptr;
-        if (!sprite->Attach(std::static_pointer_cast<Texture>(texture), error)) {
+        if (!user->Attach(std::static_pointer_cast<Texture>(texture), error)) {
             error = m_name + ": " + error;
             return nullptr;
         }

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-constexpr std::array<std::pair<AssetType, const char*>, 7> kTypeNames{{
+constexpr std::array<std::pair<AssetType, const char*>, 9> kTypeNames{{
     {AssetType::Text, "text"},
     {AssetType::Texture, "texture"},
     {AssetType::Sprite, "sprite"},
@@ -17,6 +17,8 @@ constexpr std::array<std::pair<AssetType, const char*>, 7> kTypeNames{{
     {AssetType::NodeTemplate, "nodeTemplate"},
     {AssetType::Scene, "scene"},
     {AssetType::DataAsset, "dataAsset"},
+    {AssetType::Skeleton, "skeleton"},
+    {AssetType::Material, "material"},
 }};
 
 uint32_t ReadU32(std::string_view b, size_t at) {
@@ -108,6 +110,16 @@ std::shared_ptr<AssetObject> Decode(const std::string& name, AssetType type, std
             }
             return std::make_shared<DataAsset>(name, std::move(j));
         }
+        case AssetType::Skeleton: {
+            auto data = std::make_shared<SkeletonData>();
+            if (!ParseSkeletonData(bytes, name, *data, error)) return nullptr;
+            return std::make_shared<SkeletonAsset>(name, std::move(data));
+        }
+        case AssetType::Material: {
+            Material m;
+            if (!ParseMaterial(bytes, m, error)) return nullptr;
+            return std::make_shared<MaterialAsset>(name, std::move(m));
+        }
     }
     error = "unknown object type";
     return nullptr;
@@ -146,6 +158,19 @@ bool Sprite::Attach(std::shared_ptr<Texture> texture, std::string& error) {
         return false;
     }
     m_texture = std::move(texture);
+    return true;
+}
+
+bool MaterialAsset::Attach(std::shared_ptr<Texture> texture, std::string& error) {
+    if (!m_material) {
+        error = "material " + name() + " was unloaded";
+        return false;
+    }
+    if (!texture || !texture->isLoaded()) {
+        error = "material " + name() + ": texture " + m_material->mainTextureName + " is not loaded";
+        return false;
+    }
+    m_material->mainTexture = std::move(texture);
     return true;
 }
 
@@ -232,6 +257,12 @@ std::shared_ptr<AssetObject> DecodeAsset(const std::string& name, AssetType type
 bool AssetDependencies(AssetType type, std::string_view bytes, std::vector<std::string>& out,
                        std::string& error) {
     out.clear();
+    if (type == AssetType::Material) {
+        Material m;
+        if (!ParseMaterial(bytes, m, error)) return false;
+        if (!m.mainTextureName.empty()) out.push_back(m.mainTextureName);
+        return true;
+    }
     if (type != AssetType::Sprite) return true;
     SpriteSource s;
     if (!ParseSprite(bytes, s, error)) return false;

@@ -13,23 +13,26 @@
 #include <string_view>
 
 #include "engine/image.h"
+#include "engine/material.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/scene_description.h"
+#include "engine/skeleton_data.h"
 
 namespace engine {
 
 class Engine;
 class Node;
 
-enum class AssetType { Text, Texture, Sprite, AudioClip, NodeTemplate, Scene, DataAsset };
+enum class AssetType { Text, Texture, Sprite, AudioClip, NodeTemplate, Scene, DataAsset, Skeleton, Material };
 
 // The type names of bundle indexes: "text", "texture", "sprite", "audioClip", "nodeTemplate", "scene",
-// "dataAsset".
+// "dataAsset", "skeleton", "material".
 const char* AssetTypeName(AssetType type);
 std::optional<AssetType> ParseAssetType(std::string_view name);
 
-class AssetObject : public Object {
+// Objects are always made shared, so a holder of a plain pointer can ask for the shared one.
+class AssetObject : public Object, public std::enable_shared_from_this<AssetObject> {
   public:
     AssetObject(std::string name, AssetType type) : m_name(std::move(name)), m_type(type) {}
 
@@ -75,18 +78,27 @@ class Texture : public AssetObject {
     Image m_image;
 };
 
-// A rectangle of a texture, in pixels from the texture's top-left corner. The texture is found by name
-// when the sprite loads, in the sprite's own bundle first, then in the other loaded bundles.
-class Sprite : public AssetObject {
+// An object drawn with a texture named by asset path: the texture is found when the object loads, in the
+// object's own bundle first, then in the other loaded bundles. An empty name needs no texture.
+class TextureUser {
+  public:
+    virtual ~TextureUser() = default;
+    virtual const std::string& textureName() const = 0;
+    // Sets the texture once it is loaded; false with `error` when it does not fit the object.
+    virtual bool Attach(std::shared_ptr<Texture> texture, std::string& error) = 0;
+};
+
+// A rectangle of a texture, in pixels from the texture's top-left corner.
+class Sprite : public AssetObject, public TextureUser {
   public:
     static constexpr AssetType kType = AssetType::Sprite;
     Sprite(std::string name, std::string textureName, Rect rect)
         : AssetObject(std::move(name), kType), m_textureName(std::move(textureName)), m_rect(rect) {}
-    const std::string& textureName() const { return m_textureName; }
+    const std::string& textureName() const override { return m_textureName; }
     const std::shared_ptr<Texture>& texture() const { return m_texture; }
     const Rect& rect() const { return m_rect; }
-    // Sets the texture once it is loaded; false with `error` when the rectangle does not fit inside it.
-    bool Attach(std::shared_ptr<Texture> texture, std::string& error);
+    // False with `error` when the rectangle does not fit inside the texture.
+    bool Attach(std::shared_ptr<Texture> texture, std::string& error) override;
 
   private:
     void ReleaseContent() override;
@@ -171,11 +183,43 @@ class DataAsset : public AssetObject {
     nlohmann::ordered_json m_data;
 };
 
+// A skeleton description (docs/skeleton-format.md), shared by every unit made from it.
+class SkeletonAsset : public AssetObject {
+  public:
+    static constexpr AssetType kType = AssetType::Skeleton;
+    SkeletonAsset(std::string name, std::shared_ptr<const SkeletonData> data)
+        : AssetObject(std::move(name), kType), m_data(std::move(data)) {}
+    // Null once unloaded; units that took it keep their copy of the pointer.
+    const std::shared_ptr<const SkeletonData>& data() const { return m_data; }
+
+  private:
+    void ReleaseContent() override { m_data.reset(); }
+    std::shared_ptr<const SkeletonData> m_data;
+};
+
+// A material description (see ParseMaterial) with its texture attached when it names one. material() is
+// the bundle's shared copy: renderers that must change it alone take a Clone.
+class MaterialAsset : public AssetObject, public TextureUser {
+  public:
+    static constexpr AssetType kType = AssetType::Material;
+    MaterialAsset(std::string name, Material material)
+        : AssetObject(std::move(name), kType), m_material(std::make_shared<Material>(std::move(material))) {
+        m_material->name = this->name();
+    }
+    const std::shared_ptr<Material>& material() const { return m_material; }
+    const std::string& textureName() const override { return m_material->mainTextureName; }
+    bool Attach(std::shared_ptr<Texture> texture, std::string& error) override;
+
+  private:
+    void ReleaseContent() override { m_material.reset(); }
+    std::shared_ptr<Material> m_material;
+};
+
 // Turns the stored bytes of an object into the object; a sprite comes back without its texture. Any
 // thread. Null with `error` set (naming the object) when the bytes are not a valid object of the type.
 std::shared_ptr<AssetObject> DecodeAsset(const std::string& name, AssetType type, std::string bytes,
                                          std::string& error);
-// The asset paths an object names: a sprite's texture; nothing for the other types.
+// The asset paths an object names: the texture of a sprite or of a material; nothing for the other types.
 bool AssetDependencies(AssetType type, std::string_view bytes, std::vector<std::string>& out,
                        std::string& error);
 

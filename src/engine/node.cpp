@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
@@ -40,6 +41,9 @@ Vector3 ToEuler(const glm::quat& q) {
     }
     return FromGlm(glm::degrees(glm::vec3(x, y, z)));
 }
+
+// Numbers each world-matrix computation; main thread only, like the nodes.
+uint64_t g_worldVersion = 0;
 
 float SafeDivide(float a, float b) {
     return b == 0 ? a : a / b;
@@ -95,15 +99,70 @@ void Node::SetLocalRotation(const glm::quat& rotation) {
     localEulerAngles = ToEuler(rotation);
 }
 
-glm::mat4 Node::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1), ToGlm(localPosition)) * glm::mat4_cast(localRotation());
-    local = glm::scale(local, ToGlm(localScale));
-    return m_parent ? m_parent->localToWorldMatrix() * local : local;
+bool Node::WorldIsFresh(const WorldCache* parent) const {
+    const WorldCache& w = m_world;
+    // Bitwise: a value written again unchanged stays fresh, and -0 against 0 merely recomputes.
+    static_assert(sizeof(Vector3) == 3 * sizeof(float));
+    return w.version != 0 && w.parent == m_parent && w.parentVersion == (parent ? parent->version : 0) &&
+           std::memcmp(&w.position, &localPosition, sizeof(Vector3)) == 0 &&
+           std::memcmp(&w.eulerAngles, &localEulerAngles, sizeof(Vector3)) == 0 &&
+           std::memcmp(&w.scale, &localScale, sizeof(Vector3)) == 0;
+}
+
+void Node::ComputeWorld(const WorldCache* parent) const {
+    WorldCache& w = m_world;
+    w.position = localPosition;
+    w.eulerAngles = localEulerAngles;
+    w.scale = localScale;
+    const glm::quat local = FromEuler(localEulerAngles);
+    glm::mat4 m = glm::mat4_cast(local);
+    m[0] *= localScale.x;
+    m[1] *= localScale.y;
+    m[2] *= localScale.z;
+    m[3] = glm::vec4(ToGlm(localPosition), 1);
+    w.matrix = parent ? parent->matrix * m : m;
+    w.rotation = parent ? parent->rotation * local : local;
+    w.parent = m_parent;
+    w.parentVersion = parent ? parent->version : 0;
+    w.version = ++g_worldVersion;
+}
+
+const Node::WorldCache& Node::World() const {
+    const WorldCache* parent = m_parent ? &m_parent->World() : nullptr;
+    if (!WorldIsFresh(parent)) ComputeWorld(parent);
+    return m_world;
+}
+
+size_t Node::UpdateWorldTree(const WorldCache* parent) const {
+    size_t computed = 0;
+    if (!WorldIsFresh(parent)) {
+        ComputeWorld(parent);
+        computed = 1;
+    }
+    for (const auto& child : m_children) computed += child->UpdateWorldTree(&m_world);
+    return computed;
+}
+
+size_t Node::UpdateWorldMatrixTree() const {
+    return UpdateWorldTree(m_parent ? &m_parent->World() : nullptr);
+}
+
+size_t UpdateWorldMatrices(const Engine& engine) {
+    size_t computed = 0;
+    for (const auto& root : engine.roots()) computed += root->UpdateWorldMatrixTree();
+    return computed;
+}
+
+const glm::mat4& Node::localToWorldMatrix() const {
+    return World().matrix;
+}
+
+glm::mat4 Node::worldToLocalMatrix() const {
+    return glm::inverse(World().matrix);
 }
 
 Vector3 Node::position() const {
-    if (!m_parent) return localPosition;
-    return FromGlm(glm::vec3(m_parent->localToWorldMatrix() * glm::vec4(ToGlm(localPosition), 1)));
+    return FromGlm(glm::vec3(World().matrix[3]));
 }
 
 void Node::SetPosition(const Vector3& position) {
@@ -111,17 +170,55 @@ void Node::SetPosition(const Vector3& position) {
         localPosition = position;
         return;
     }
-    const glm::mat4 parentMatrix = m_parent->localToWorldMatrix();
+    const glm::mat4& parentMatrix = m_parent->localToWorldMatrix();
     if (std::abs(glm::determinant(parentMatrix)) < 1e-12f) return;
     localPosition = FromGlm(glm::vec3(glm::inverse(parentMatrix) * glm::vec4(ToGlm(position), 1)));
 }
 
 glm::quat Node::rotation() const {
-    return m_parent ? m_parent->rotation() * localRotation() : localRotation();
+    return World().rotation;
 }
 
 void Node::SetRotation(const glm::quat& rotation) {
     SetLocalRotation(m_parent ? glm::inverse(m_parent->rotation()) * rotation : rotation);
+}
+
+Vector3 Node::eulerAngles() const {
+    return ToEuler(rotation());
+}
+
+void Node::SetEulerAngles(const Vector3& degrees) {
+    SetRotation(FromEuler(degrees));
+}
+
+Vector3 Node::forward() const {
+    return FromGlm(rotation() * glm::vec3(0, 0, 1));
+}
+
+Vector3 Node::up() const {
+    return FromGlm(rotation() * glm::vec3(0, 1, 0));
+}
+
+Vector3 Node::right() const {
+    return FromGlm(rotation() * glm::vec3(1, 0, 0));
+}
+
+Vector3 Node::TransformPoint(const Vector3& point) const {
+    return FromGlm(glm::vec3(World().matrix * glm::vec4(ToGlm(point), 1)));
+}
+
+Vector3 Node::InverseTransformPoint(const Vector3& point) const {
+    const glm::mat4& m = World().matrix;
+    if (std::abs(glm::determinant(m)) < 1e-12f) return point;
+    return FromGlm(glm::vec3(glm::inverse(m) * glm::vec4(ToGlm(point), 1)));
+}
+
+Vector3 Node::TransformDirection(const Vector3& direction) const {
+    return FromGlm(rotation() * ToGlm(direction));
+}
+
+Vector3 Node::InverseTransformDirection(const Vector3& direction) const {
+    return FromGlm(glm::inverse(rotation()) * ToGlm(direction));
 }
 
 Vector3 Node::lossyScale() const {
@@ -169,6 +266,24 @@ void Node::SetParent(Node* parent) {
 void Node::SetSceneRecursive(int scene) {
     m_scene = scene;
     for (auto& child : m_children) child->SetSceneRecursive(scene);
+}
+
+namespace {
+
+Node* FindTagged(Node& node, std::string_view tag) {
+    if (node.IsDestroyed() || !node.activeInHierarchy()) return nullptr;
+    if (node.CompareTag(tag)) return &node;
+    for (const auto& child : node.children())
+        if (Node* found = FindTagged(*child, tag)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+Node* FindNodeWithTag(const Engine& engine, std::string_view tag) {
+    for (const auto& root : engine.roots())
+        if (Node* found = FindTagged(*root, tag)) return found;
+    return nullptr;
 }
 
 Node* Node::Find(std::string_view path) const {

@@ -41,6 +41,10 @@ NodeDescription ReadNode(const json& j, const std::string& where) {
         if (!l.is_number_integer()) throw ParseFault{where + "/layer", "expected an integer"};
         node.layer = l.get<int>();
     }
+    if (const json& t = Member(j, "tag"); !t.is_null()) {
+        if (!t.is_string()) throw ParseFault{where + "/tag", "expected a string"};
+        node.tag = t.get<std::string>();
+    }
     node.position = ReadVector(Member(j, "position"), where + "/position", {});
     node.rotation = ReadVector(Member(j, "rotation"), where + "/rotation", {});
     node.scale = ReadVector(Member(j, "scale"), where + "/scale", Vector3::One());
@@ -107,6 +111,7 @@ Node* Build(Engine& engine, Prepared& p, Node* parent) {
     const NodeDescription& d = *p.description;
     Node* node = engine.CreateNode(d.name, parent);
     node->layer = d.layer;
+    node->tag = d.tag;
     node->localPosition = d.position;
     node->localEulerAngles = d.rotation;
     node->localScale = d.scale;

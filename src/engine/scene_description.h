@@ -24,6 +24,7 @@ struct NodeDescription {
     std::string name;
     bool active = true;
     int layer = 0;
+    std::string tag = "Untagged";
     Vector3 position, rotation, scale = Vector3::One();
     std::vector<ComponentDescription> components;
     std::vector<NodeDescription> children;

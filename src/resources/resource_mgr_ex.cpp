@@ -114,6 +114,11 @@ std::shared_ptr<engine::AssetObject> ResourceMgrEx::LoadObject(const std::string
     return nullptr;
 }
 
+std::shared_ptr<engine::Material> ResourceMgrEx::LoadMaterial(const std::string& name) {
+    auto asset = LoadResource<engine::MaterialAsset>(name, "");
+    return asset ? asset->material() : nullptr;
+}
+
 std::shared_ptr<engine::Sprite> ResourceMgrEx::LoadSprite(const std::string& name) {
     return LoadResource<engine::Sprite>(name, kImageSuffix);
 }

@@ -51,6 +51,8 @@ class ResourceMgrEx : public engine::Component {
     std::shared_ptr<T> LoadResource(const std::string& name, const std::string& suffix) {
         return std::dynamic_pointer_cast<T>(LoadObject(ResPath(name, suffix), T::kType));
     }
+    // The material of "Assets/ResSource/" + name (no suffix added), shared with its loaded asset.
+    std::shared_ptr<engine::Material> LoadMaterial(const std::string& name);
     std::shared_ptr<engine::Sprite> LoadSprite(const std::string& name);
     std::shared_ptr<engine::Texture> LoadTexture(const std::string& name);
     std::shared_ptr<engine::AudioClip> LoadAudio(const std::string& name);

@@ -129,6 +129,8 @@ TEST_F(SceneTest, SceneObjectsAreBuiltInTheCurrentSceneAndRunTheirActionsOnce) {
     auto main = LoadScene("ScMain");
     engine::Node* holder = app.engine.FindNode("MainUI");
     holder->localPosition = {10, 0, 0};
+    holder->localEulerAngles = {0, 0, 90};  // the kept world position must go through turn and scale
+    holder->localScale = {2, 2, 2};
 
     std::vector<std::string> runs;
     auto hero = SceneObject::LoadAsync("Assets/Prefabs/Hero.prefab");
@@ -146,7 +148,8 @@ TEST_F(SceneTest, SceneObjectsAreBuiltInTheCurrentSceneAndRunTheirActionsOnce) {
     ASSERT_TRUE(hero->gameObject);
     EXPECT_EQ(hero->gameObject->parent(), holder);
     EXPECT_FALSE(hero->gameObject->activeSelf());
-    EXPECT_EQ(hero->gameObject->position().x, 0);  // world position kept
+    EXPECT_NEAR(hero->gameObject->position().x, 0, 1e-4f);  // world position kept
+    EXPECT_NEAR(hero->gameObject->position().y, 0, 1e-4f);
 
     auto broken = SceneObject::LoadAsync("Assets/Prefabs/None.prefab");
     auto action = broken->RunAction([&](SceneObject&) { runs.push_back("never"); });

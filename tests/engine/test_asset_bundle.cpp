@@ -185,6 +185,43 @@ TEST_F(AssetBundleTest, RoundTripsEveryObjectType) {
     EXPECT_EQ(log.Errors(), 2);
 }
 
+TEST_F(AssetBundleTest, SkeletonsAndMaterialsLoadWithTheirTextures) {
+    BundleWriter w;
+    std::string error;
+    ASSERT_TRUE(w.Add("Assets/UI/Atlas.png", AssetType::Texture, Png(4, 3), error)) << error;
+    ASSERT_TRUE(w.Add("Assets/Units/Hero.skeleton", AssetType::Skeleton,
+                      R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 2}]})", error))
+        << error;
+    ASSERT_TRUE(w.Add(
+        "Assets/Fx/Line.mat", AssetType::Material,
+        R"({"texture": "Assets/UI/Atlas.png", "color": [1, 0.5, 0, 1], "offset": [0.25, 0], "scale": [2, 1]})",
+        error))
+        << error;
+    ASSERT_TRUE(w.Add("Assets/Fx/Plain.mat", AssetType::Material, "{}", error)) << error;
+    EXPECT_FALSE(w.Add("Assets/Fx/Bad.skeleton", AssetType::Skeleton, R"({"bones": 3})", error));
+    EXPECT_NE(error.find("Assets/Fx/Bad.skeleton: document: needs a non-empty \"bones\" array"),
+              std::string::npos)
+        << error;
+    ASSERT_TRUE(w.WriteFile(dir / "units.bundle", error)) << error;
+    auto bundle = AssetBundle::LoadFromFile(dir / "units.bundle");
+    ASSERT_TRUE(bundle);
+
+    auto skeleton = bundle->LoadAsset<SkeletonAsset>("Assets/Units/Hero.skeleton");
+    ASSERT_TRUE(skeleton && skeleton->data());
+    EXPECT_EQ(skeleton->data()->bones[1].name, "arm");
+
+    auto material = bundle->LoadAsset<MaterialAsset>("Assets/Fx/Line.mat");
+    ASSERT_TRUE(material);
+    EXPECT_EQ(material->material()->mainTexture, bundle->LoadAsset<Texture>("Assets/UI/Atlas.png"));
+    EXPECT_EQ(material->material()->color, (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(material->material()->GetTextureOffset("_MainTex"), (Vector2{0.25f, 0}));
+    EXPECT_EQ(material->material()->mainTextureScale, (Vector2{2, 1}));
+    auto plain = bundle->LoadAsset<MaterialAsset>("Assets/Fx/Plain.mat");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->material()->mainTexture, nullptr);
+    EXPECT_EQ(plain->material()->color, (Color{1, 1, 1, 1}));
+}
+
 TEST_F(AssetBundleTest, LoadsFromMemoryAndFromInsideAPackageArchive) {
     BundleWriter w;
     AddEverything(w);

@@ -2,8 +2,11 @@
 
 #include "engine/app_package.h"
 #include "engine/application.h"
+#include "engine/engine.h"
 #include "engine/file_layer.h"
+#include "engine/resources.h"
 #include "engine/scene_manager.h"
+#include "engine/sorting_layers.h"
 #include "engine/stored_settings.h"
 #include "support/temp_dir.h"
 #include "support/zip_file.h"
@@ -65,6 +68,45 @@ TEST(AppPackage, OpensFolderAndZipAndNamesTheFaultyFile) {
     SceneManager::Reset();
     Application::Reset();
     FileLayer::CloseArchives();
+}
+
+TEST(AppPackage, SortingLayersTagsAndBuiltInResources) {
+    TempDir dir;
+    dir.Write("app/app.json", R"({"scenes": ["scenes/Boot.scene"], "sortingLayers": ["Battle_Map", "UI_Top"],
+                                  "tags": ["BattleCamera"]})");
+    dir.Write("app/resources/Effects/Hit.prefab", R"({"name": "Hit", "children": [{"name": "Spark"}]})");
+    dir.Write("app/resources/Broken.prefab", R"({"children": 1})");
+    AppPackage p;
+    std::string error;
+    ASSERT_TRUE(AppPackage::Open(dir / "app", p, error)) << error;
+    p.Install();
+    EXPECT_EQ(SortingLayer::NameToID("UI_Top"), 2);
+    EXPECT_TRUE(Tags::Exists("BattleCamera"));
+
+    Engine engine;
+    Node* hit = Resources::Instantiate(engine, "Effects/Hit", nullptr, error);
+    ASSERT_NE(hit, nullptr) << error;
+    EXPECT_EQ(hit->name(), "Hit");
+    EXPECT_NE(hit->Find("Spark"), nullptr);
+    EXPECT_EQ(Resources::LoadNodeTemplate("Effects/Hit.prefab", error),
+              Resources::LoadNodeTemplate("Effects/Hit", error));
+    EXPECT_EQ(Resources::Instantiate(engine, "Effects/Gone", nullptr, error), nullptr);
+    EXPECT_NE(error.find("Effects/Gone.prefab"), std::string::npos) << error;
+    EXPECT_EQ(Resources::Instantiate(engine, "Broken", nullptr, error), nullptr);
+    EXPECT_NE(error.find("resources/Broken.prefab"), std::string::npos) << error;
+    for (const char* unsafe : {"../app.json", "/etc/passwd", "a//b", "a\\b", "./x"}) {
+        EXPECT_EQ(Resources::LoadNodeTemplate(unsafe, error), nullptr) << unsafe;
+        EXPECT_NE(error.find("unsafe path"), std::string::npos) << unsafe;
+    }
+
+    dir.Write("bad/app.json", R"({"scenes": ["scenes/Boot.scene"], "tags": [1]})");
+    EXPECT_FALSE(AppPackage::Open(dir / "bad", p, error));
+    EXPECT_NE(error.find("\"tags\" must be an array of strings"), std::string::npos) << error;
+    Resources::SetRoot("");
+    SortingLayer::SetLayers({});
+    Tags::SetTags({});
+    SceneManager::Reset();
+    Application::Reset();
 }
 
 TEST(StoredSettings, PersistsAcrossReloadsWithoutLeavingATemporaryFile) {

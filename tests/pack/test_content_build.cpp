@@ -9,6 +9,10 @@
 #include "content_fixture.h"
 #include "engine/app_package.h"
 #include "engine/asset_bundle.h"
+#include "engine/engine.h"
+#include "engine/node.h"
+#include "engine/resources.h"
+#include "engine/sorting_layers.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -126,6 +130,39 @@ TEST_F(ContentBuildTest, BuiltInBundlesLoadFromTheZippedPackage) {
     EXPECT_EQ(m.bundles().size(), 5u);
 }
 
+// build.json's sorting layers and tags reach app.json; its resources folder becomes the package's
+// resources/, from which node templates instantiate without the asset system.
+TEST_F(ContentBuildTest, SortingLayersTagsAndResourcesReachThePackage) {
+    std::string rules = kRules;
+    const std::string from = R"("firstScene": "Boot/Boot.scene",)";
+    rules.replace(
+        rules.find(from), from.size(),
+        from +
+            R"( "sortingLayers": ["Battle_Map", "UI_Top"], "tags": ["BattleCamera"], "resources": "Res",)");
+    MakeContent(dir, rules);
+    dir.Write("content/Res/Models/Cube.prefab", R"({"name": "Cube"})");
+    dir.Write("content/Res/readme.txt", "kept as it is");
+    const std::string out = dir / "out";
+    const PackRun r = Pack({"build", content(), out, "--zip"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::AppPackage app;
+    std::string error;
+    ASSERT_TRUE(engine::AppPackage::Open(out + "/app.zip", app, error)) << error;
+    EXPECT_EQ(app.sortingLayers, (std::vector<std::string>{"Battle_Map", "UI_Top"}));
+    EXPECT_EQ(app.tags, (std::vector<std::string>{"BattleCamera"}));
+    app.Install();
+    engine::Engine engine;
+    engine::Node* cube = engine::Resources::Instantiate(engine, "Models/Cube", nullptr, error);
+    ASSERT_NE(cube, nullptr) << error;
+    EXPECT_EQ(cube->name(), "Cube");
+    std::string text;
+    EXPECT_TRUE(engine::FileLayer::ReadAll(app.PathOf("resources/readme.txt"), text));
+    EXPECT_EQ(text, "kept as it is");
+    engine::Resources::SetRoot("");
+    engine::SortingLayer::SetLayers({});
+    engine::Tags::SetTags({});
+}
+
 // Files of the content folder that the rules name go into the package's streaming assets at their paths,
 // as they are, in the folder package and in the zipped one.
 TEST_F(ContentBuildTest, StreamingAssetsLandInThePackageAtTheirPaths) {
@@ -214,6 +251,44 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
          kRules,
          [](const TempDir& d) { d.Write("content/Assets/ResSource/UI/Atlas.png", "junk"); },
          {"bundles[0] \"ui/atlas\"", "Assets/ResSource/UI/Atlas.png: not a PNG or JPEG image"}},
+        {"malformed skeleton",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Hero.skeleton",
+                     R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "leg"}]})");
+         },
+         {"bundles[4] \"data\"",
+          "Assets/ResSource/Config/Hero.skeleton: bone \"arm\": parent \"leg\" is not a bone defined before "
+          "it"}},
+        {"material with a malformed colour",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Line.mat", R"({"color": [1, 0]})");
+         },
+         {"bundles[4] \"data\"",
+          "Assets/ResSource/Config/Line.mat: a material's \"color\" must be an array of 4 numbers"}},
+        {"material without its texture",
+         kRules,
+         [](const TempDir& d) {
+             d.Write("content/Assets/ResSource/Config/Line.mat",
+                     R"({"texture": "Assets/ResSource/Gone.png"})");
+         },
+         {"bundles[4] \"data\"", "needs the texture \"Assets/ResSource/Gone.png\", which no bundle holds"}},
+        {"broken built-in resource",
+         rules(R"("firstScene": "Boot/Boot.scene",)",
+               R"("firstScene": "Boot/Boot.scene", "resources": "Res",)"),
+         [](const TempDir& d) { d.Write("content/Res/Bad.prefab", R"({"children": 1})"); },
+         {"app.resources \"Res\"", "Bad.prefab"}},
+        {"missing resources folder",
+         rules(R"("firstScene": "Boot/Boot.scene",)",
+               R"("firstScene": "Boot/Boot.scene", "resources": "Gone",)"),
+         {},
+         {"app.resources \"Gone\": missing folder"}},
+        {"sorting layer named twice",
+         rules(R"("firstScene": "Boot/Boot.scene",)",
+               R"("firstScene": "Boot/Boot.scene", "sortingLayers": ["A", "A"],)"),
+         {},
+         {"\"app\"", "\"sortingLayers\" names \"A\" twice"}},
         {"missing first scene",
          rules("Boot/Boot.scene", "Boot/Gone.scene"),
          {},

@@ -45,7 +45,8 @@ constexpr const char* kRules = R"({
     {"name": "images", "files": ["Assets/ResSource/UI/*.png"], "builtin": true},
     {"name": "sound", "files": ["Assets/ResSource/Sound/*.wav"], "builtin": true},
     {"name": "config", "files": ["Assets/ResSource/Config/*.json"], "builtin": true},
-    {"name": "fgui", "files": ["Assets/ResSource/FGUI/**"], "builtin": true}
+    {"name": "fgui", "files": ["Assets/ResSource/FGUI/**"], "builtin": true},
+    {"name": "fx", "files": ["Assets/ResSource/Fx/*.mat"], "builtin": true}
   ],
   "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene"}
 })";
@@ -82,6 +83,8 @@ struct Content {
             {"Assets/ResSource/UI/Icon.png", Png()},
             {"Assets/ResSource/Sound/click.wav", Wav()},
             {"Assets/ResSource/Config/TipsConfig.json", R"({"tips": []})"},
+            {"Assets/ResSource/Fx/Line.mat",
+             R"({"texture": "Assets/ResSource/UI/Icon.png", "color": [0, 1, 0, 1]})"},
             {"Assets/ResSource/FGUI/Update/Update_fui", kPackage},
             {"Assets/ResSource/FGUI/Update/Update_atlas0.png", Png()},
             {"Boot/Boot.scene", R"({"name": "Boot", "nodes": [{"name": "Main"}]})"},
@@ -187,6 +190,12 @@ TEST_F(ResourceMgrExTest, LoadsByNameSynchronously) {
     // The same asset as another kind: none, silently, and its extra reference is given back.
     EXPECT_EQ(mgr.LoadSprite("UI/Icon"), nullptr);
     EXPECT_EQ(References("Assets/ResSource/UI/Icon.png"), 1);
+
+    auto material = mgr.LoadMaterial("Fx/Line.mat");  // from its own bundle, the texture from another
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->color, (engine::Color{0, 1, 0, 1}));
+    EXPECT_EQ(material->mainTexture, texture);
+    EXPECT_EQ(mgr.LoadMaterial("UI/Icon.png"), nullptr);  // not a material: none, silently
 
     auto clip = mgr.LoadAudio("Sound/click.wav");
     ASSERT_NE(clip, nullptr);

@@ -1,11 +1,13 @@
 #include "app_package_writer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "assets/manifest.h"
 #include "assets/player_settings.h"
 #include "bundle_build.h"
+#include "engine/bundle_objects.h"
 #include "engine/file_layer.h"
 #include "engine/image.h"
 #include "engine/scene_description.h"
@@ -43,6 +45,39 @@ bool ReadStreamingAsset(const BuildRules& rules, const std::string& contentFolde
     return true;
 }
 
+// The built-in resources: every file of the folder, in name order, each checked as the object its
+// extension makes it (a node template must parse).
+bool ReadResources(const BuildRules& rules, const std::string& contentFolder,
+                   std::vector<std::pair<std::string, std::string>>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::string where = rules.rulesPath + ": app.resources " + Quote(rules.resources) + ": ";
+    const fs::path root = fs::path(contentFolder) / rules.resources;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        error = where + "missing folder";
+        return false;
+    }
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(root).generic_string());
+    if (ec) {
+        error = where + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        auto& [path, bytes] = out.emplace_back(file, std::string());
+        std::string why;
+        if (!engine::FileLayer::ReadAll((root / file).string(), bytes, &why) ||
+            !engine::DecodeAsset(file, TypeOfFile(file), bytes, why)) {
+            error = where + why;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadAppInputs(const BuildRules& rules, const std::string& contentFolder, AppInputs& out,
@@ -72,20 +107,25 @@ bool ReadAppInputs(const BuildRules& rules, const std::string& contentFolder, Ap
         auto& [path, bytes] = in.streamingAssets.emplace_back(asset.path, std::string());
         if (!ReadStreamingAsset(rules, contentFolder, asset, bytes, error)) return false;
     }
+    if (!rules.resources.empty() && !ReadResources(rules, contentFolder, in.resources, error)) return false;
     out = std::move(in);
     return true;
 }
 
 bool WriteAppPackage(const BuildRules& rules, const AppInputs& inputs, const std::string& serverFolder,
                      const std::string& appFolder, std::string& error) {
-    const nlohmann::ordered_json app = {{"productName", rules.productName},
-                                        {"scenes", {"scenes/" + inputs.sceneFile}}};
+    nlohmann::ordered_json app = {{"productName", rules.productName},
+                                  {"scenes", {"scenes/" + inputs.sceneFile}}};
+    if (!rules.sortingLayers.empty()) app["sortingLayers"] = rules.sortingLayers;
+    if (!rules.tags.empty()) app["tags"] = rules.tags;
     if (!WriteFileBytes(Join(appFolder, "app.json"), app.dump(2) + "\n", error) ||
         !WriteFileBytes(Join(appFolder, "scenes/" + inputs.sceneFile), inputs.scene, error) ||
         !WriteFileBytes(Join(appFolder, "assets/gameconfig.json"), inputs.gameConfig, error))
         return false;
     for (const auto& [path, bytes] : inputs.streamingAssets)
         if (!WriteFileBytes(Join(appFolder, "assets/" + path), bytes, error)) return false;
+    for (const auto& [path, bytes] : inputs.resources)
+        if (!WriteFileBytes(Join(appFolder, "resources/" + path), bytes, error)) return false;
     const std::string bundles = Join(appFolder, "assets/Bundles");
     Strata::PlayerSettings settings;
     settings.manifests = {rules.manifest};

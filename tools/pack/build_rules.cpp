@@ -164,10 +164,27 @@ std::vector<StreamingAsset> ReadStreamingAssets(const json& j) {
     return assets;
 }
 
+std::vector<std::string> Names(const json& object, const char* key, const std::string& where) {
+    std::vector<std::string> names;
+    const auto it = object.find(key);
+    if (it == object.end()) return names;
+    if (!it->is_array()) throw RuleFault{where, Quote(key) + " must be an array of names"};
+    for (const json& v : *it) {
+        if (!v.is_string() || v.get_ref<const std::string&>().empty())
+            throw RuleFault{where, Quote(key) + " must be an array of names"};
+        if (std::find(names.begin(), names.end(), v.get<std::string>()) != names.end())
+            throw RuleFault{where, Quote(key) + " names " + Quote(v.get<std::string>()) + " twice"};
+        names.push_back(v.get<std::string>());
+    }
+    return names;
+}
+
 void ReadApp(const json& j, BuildRules& rules) {
     const std::string where = "\"app\"";
     if (!j.is_object()) throw RuleFault{where, "needs an object with at least \"firstScene\""};
-    OnlyKeys(j, where, {"productName", "firstScene", "gameConfig", "streamingAssets"});
+    OnlyKeys(
+        j, where,
+        {"productName", "firstScene", "gameConfig", "streamingAssets", "sortingLayers", "tags", "resources"});
     rules.productName = String(j, "productName", where, false, rules.manifest);
     rules.firstScene = String(j, "firstScene", where, true);
     CheckRelative(rules.firstScene, where, "first scene");
@@ -175,6 +192,10 @@ void ReadApp(const json& j, BuildRules& rules) {
     CheckRelative(rules.gameConfig, where, "game configuration");
     const auto assets = j.find("streamingAssets");
     rules.streamingAssets = ReadStreamingAssets(assets == j.end() ? json() : *assets);
+    rules.sortingLayers = Names(j, "sortingLayers", where);
+    rules.tags = Names(j, "tags", where);
+    rules.resources = String(j, "resources", where, false);
+    if (!rules.resources.empty()) CheckRelative(rules.resources, where, "resources folder");
 }
 
 void Read(const json& j, BuildRules& rules) {

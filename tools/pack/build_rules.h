@@ -39,6 +39,9 @@ struct BuildRules {
     std::string firstScene;                       // relative to the content folder
     std::string gameConfig = "gameconfig.json";   // relative to the content folder
     std::vector<StreamingAsset> streamingAssets;  // in the rules' order
+    std::vector<std::string> sortingLayers;       // into app.json, back to front
+    std::vector<std::string> tags;                // into app.json
+    std::string resources;  // content folder copied to the package's resources/; empty: none
 };
 
 // Reads and checks `{folder}/build.json`. False with `error` naming the file and the rule at fault.

@@ -19,7 +19,7 @@ namespace pack {
 namespace {
 using engine::AssetType;
 
-constexpr std::array<std::pair<const char*, AssetType>, 11> kExtensions{{
+constexpr std::array<std::pair<const char*, AssetType>, 13> kExtensions{{
     {".png", AssetType::Texture},
     {".jpg", AssetType::Texture},
     {".jpeg", AssetType::Texture},
@@ -31,6 +31,8 @@ constexpr std::array<std::pair<const char*, AssetType>, 11> kExtensions{{
     {".prefab", AssetType::NodeTemplate},
     {".scene", AssetType::Scene},
     {".asset", AssetType::DataAsset},
+    {".skeleton", AssetType::Skeleton},
+    {".mat", AssetType::Material},
 }};
 
 std::string Lower(std::string s) {
