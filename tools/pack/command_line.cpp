@@ -3,13 +3,15 @@
 #include "content_build.h"
 #include "engine/engine_log.h"
 #include "inspect.h"
+#include "new_content.h"
 
 namespace pack {
 namespace {
 
 constexpr const char* kUsage =
     "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]\n"
-    "       gamehost-pack inspect FILE\n";
+    "       gamehost-pack inspect FILE\n"
+    "       gamehost-pack new NAME FOLDER\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "gamehost-pack: " << why << "\n" << kUsage;
@@ -64,12 +66,25 @@ int InspectFile(const std::vector<std::string>& args, std::ostream& out, std::os
     return report["errors"].empty() ? 0 : 1;
 }
 
+int NewContent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 3) return Usage(err, "new needs a game name and a folder");
+    std::string error;
+    if (!WriteNewContent(args[1], args[2], error)) {
+        err << "gamehost-pack: " << error << "\n";
+        return 1;
+    }
+    out << "wrote the content of \"" << args[1] << "\" to " << args[2] << "; see " << args[2]
+        << "/README.md\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) return Usage(err, "no command");
     if (args[0] == "build") return Build(args, out, err);
     if (args[0] == "inspect") return InspectFile(args, out, err);
+    if (args[0] == "new") return NewContent(args, out, err);
     if (args[0] == "--help" || args[0] == "help") {
         out << kUsage;
         return 0;

@@ -3,6 +3,7 @@
 //
 //   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]
 //   gamehost-pack inspect FILE
+//   gamehost-pack new NAME FOLDER
 //
 // Exit status: 0 success, 1 a refused build or a file that read with errors, 2 a usage error.
 #include <ostream>

@@ -7,6 +7,7 @@
 #include "assets/manifest.h"
 #include "build_rules.h"
 #include "bundle_build.h"
+#include "content_checks.h"
 #include "content_scan.h"
 #include "engine/file_layer.h"
 #include "file_output.h"
@@ -102,6 +103,7 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
     std::vector<BuiltBundle> bundles;
     AppInputs app;
     if (!ListContent(options.contentFolder, files, error) || !AssignFiles(rules, files, assignment, error) ||
+        !CheckContent(rules, options.contentFolder, assignment, error) ||
         !BuildBundles(rules, options.contentFolder, assignment, bundles, error) ||
         !ReadAppInputs(rules, options.contentFolder, app, error))
         return false;
