@@ -9,7 +9,7 @@ namespace pack {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]\n"
+    "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--previous DIR]\n"
     "       gamehost-pack inspect FILE\n"
     "       gamehost-pack new NAME FOLDER\n";
 
@@ -27,6 +27,9 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         } else if (args[i] == "--platform") {
             if (++i == args.size()) return Usage(err, "--platform needs a name");
             options.platform = args[i];
+        } else if (args[i] == "--previous") {
+            if (++i == args.size()) return Usage(err, "--previous needs a folder");
+            options.previousFolder = args[i];
         } else if (args[i].starts_with("--")) {
             return Usage(err, "unknown option " + args[i]);
         } else {
@@ -46,6 +49,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         << result.versionedName << "\n"
         << "update server files: " << result.serverFolder << "\n"
         << "application package: " << result.appPackage << "\n";
+    for (const std::string& warning : result.warnings) err << "gamehost-pack: warning: " << warning << "\n";
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of gamehost-pack:
 //
-//   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME]
+//   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--previous DIR]
 //   gamehost-pack inspect FILE
 //   gamehost-pack new NAME FOLDER
 //

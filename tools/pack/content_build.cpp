@@ -12,6 +12,7 @@
 #include "engine/file_layer.h"
 #include "file_output.h"
 #include "output_folder.h"
+#include "previous_build.h"
 #include "zip_folder.h"
 
 namespace pack {
@@ -121,6 +122,10 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
         std::error_code ec;
         fs::remove_all(appFolder, ec);
     }
+    if (!options.previousFolder.empty() &&
+        !CompareWithPrevious(engine::FileLayer::Join(server, rules.manifest), options.previousFolder,
+                             rules.platform, rules.manifest, r.warnings, error))
+        return false;
     if (!output.Commit(error)) return false;
     const fs::path target = fs::absolute(options.outputFolder).lexically_normal();
     r.serverFolder = (target / "Bundles" / rules.platform).string();

@@ -8,14 +8,16 @@
 // Everything is checked before the output appears: a refused build leaves no output (and an earlier
 // output untouched). The same content always gives the same bytes.
 #include <string>
+#include <vector>
 
 namespace pack {
 
 struct BuildOptions {
     std::string contentFolder;
     std::string outputFolder;
-    bool zip = false;      // write the application package as app.zip
-    std::string platform;  // empty: the rules' platform
+    bool zip = false;            // write the application package as app.zip
+    std::string platform;        // empty: the rules' platform
+    std::string previousFolder;  // an earlier output folder to compare the bundles with; empty: none
 };
 
 struct BuildResult {
@@ -23,6 +25,7 @@ struct BuildResult {
     std::string serverFolder;
     std::string appPackage;
     size_t bundles = 0;
+    std::vector<std::string> warnings;  // bundles that changed but kept their size (with a previous folder)
 };
 
 // False with `error` naming the file and the rule at fault.
