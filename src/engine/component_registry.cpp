@@ -30,6 +30,12 @@ const ComponentRegistry::Type* ComponentRegistry::Find(const std::string& name) 
     return it == Types().end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, type] : Types()) names.push_back(name);
+    return names;
+}
+
 void ComponentRegistry::Unregister(const std::string& name) {
     Types().erase(name);
 }

@@ -58,6 +58,8 @@ class ComponentRegistry {
         return Builder<T>(Add(name, [] { return std::make_unique<T>(); }));
     }
     static const Type* Find(const std::string& name);
+    // The registered type names, sorted.
+    static std::vector<std::string> Names();
     static void Unregister(const std::string& name);
 
     // Creates a component of the named type with its fields set. Returns null and sets `error` when the

@@ -97,4 +97,18 @@ TEST_F(InspectTest, ReportsTheErrorsThatReadingMet) {
     EXPECT_EQ(Pack({"inspect", dir / "none"}).status, 1);
 }
 
+TEST_F(InspectTest, SaysNotAManifestForOtherFiles) {
+    dir.Write("picture.png", Png(2, 2));
+    dir.Write("hello", "hello\n");
+    dir.Write("empty", "");
+    dir.Write("with-blank-lines", "\r\n\n[Version]\r\n7\r\n");
+    for (const char* file : {"picture.png", "hello", "empty"}) {
+        const PackRun r = Pack({"inspect", dir / file});
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_EQ(r.out, "") << file;
+        EXPECT_NE(r.err.find(dir / file + ": not a manifest"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Inspect(dir / "with-blank-lines", 0)["version"], 7);
+}
+
 }  // namespace

@@ -20,7 +20,16 @@ bool ParsePort(std::string_view text, int& out) {
 // Applies one flag and its value to `out`.
 std::string ApplyFlag(std::string_view flag, const std::string& value, CommandLine& out) {
     Options& options = out.options;
-    if (flag == "--root") {
+    if (flag == "--host") {
+        if (value.empty()) return "--host needs an address";
+        options.host = value;
+    } else if (flag == "--access-log") {
+        out.accessLogFile = value;
+    } else if (flag == "--manifest") {
+        if (value.empty() || value.find_first_of("/\\") != std::string::npos)
+            return "--manifest: bad manifest name " + value;
+        out.manifest = value;
+    } else if (flag == "--root") {
         options.root = value;
         std::error_code error;
         if (!std::filesystem::is_directory(options.root, error)) return "--root: no folder " + value;
@@ -30,6 +39,7 @@ std::string ApplyFlag(std::string_view flag, const std::string& value, CommandLi
         if (!value.starts_with('/')) return "--web-path must start with /";
         options.webPath = value;
     } else if (flag == "--web-answers") {
+        out.webAnswersFile = true;
         return LoadWebAnswers(value, options.webAnswers);
     } else if (flag == "--game-port") {
         options.gameServer = true;
@@ -76,16 +86,26 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& out
         if (std::string error = ApplyFlag(flag, value, parsed); !error.empty()) return error;
     }
     if (!parsed.help && parsed.options.root.empty()) return "--root is required";
+    if (!parsed.manifest.empty()) {
+        if (parsed.webAnswersFile)
+            return "--manifest names the default answer's manifest; the answers file of --web-answers gives "
+                   "its own";
+        parsed.options.webAnswers = DefaultWebAnswers(parsed.manifest);
+    }
     out = std::move(parsed);
     return "";
 }
 
 std::string Usage() {
-    return "usage: gamehost-devserver --root DIR [--port N] [--web-path PATH] [--web-answers FILE]\n"
+    return "usage: gamehost-devserver --root DIR [--host ADDR] [--port N] [--web-path PATH]\n"
+           "                          [--web-answers FILE | --manifest NAME] [--access-log FILE]\n"
            "                          [--game-port N] [--game-script FILE]\n"
            "                          [--fault FAULT]... [--web-fault FAULT]... [--quiet]\n"
-           "Serves DIR over HTTP on 127.0.0.1 (byte ranges included), answers the web service's POST on\n"
-           "PATH (default /) and, with --game-port or --game-script, runs the game server.\n"
+           "Serves DIR over HTTP on ADDR (default 127.0.0.1; byte ranges included), answers the web\n"
+           "service's POST on PATH (default /) and, with --game-port or --game-script, runs the game server\n"
+           "(on 127.0.0.1). The default answer to the update query names the manifest NAME in\n"
+           "\"version_info\". --access-log appends one line per HTTP request to FILE: time, client, method,\n"
+           "path, range, status, bytes, duration.\n"
            "Port 0 (the default) picks a free port; the first output line tells the HTTP port.\n"
            "FAULT: comma-separated key=value: path=PREFIX times=K drop=BYTES length-delta=N "
            "rate=BYTES_PER_S\n"

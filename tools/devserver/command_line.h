@@ -8,6 +8,9 @@ namespace devserver {
 
 struct CommandLine {
     Options options;
+    std::string accessLogFile;    // --access-log; main opens it
+    std::string manifest;         // --manifest: the default web answer's "version_info"
+    bool webAnswersFile = false;  // --web-answers given
     bool help = false;
     bool quiet = false;
 };

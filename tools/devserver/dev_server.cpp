@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "devserver/access_log.h"
 #include "devserver/file_server.h"
 
 namespace devserver {
@@ -31,7 +32,11 @@ DevServer::~DevServer() {
 }
 
 std::string DevServer::BaseUrl() const {
-    return std::string("http://") + kHost + ":" + std::to_string(m_port);
+    const std::string& host = m_options.host;
+    const std::string shown = host == "0.0.0.0" || host == "::"     ? std::string(kHost)
+                              : host.find(':') != std::string::npos ? "[" + host + "]"
+                                                                    : host;
+    return "http://" + shown + ":" + std::to_string(m_port);
 }
 
 std::string DevServer::Start() {
@@ -63,12 +68,12 @@ std::string DevServer::StartHttp() {
     });
     Route();
     if (m_options.port == 0) {
-        m_port = m_http->bind_to_any_port(kHost);
+        m_port = m_http->bind_to_any_port(m_options.host);
     } else {
-        m_port = m_http->bind_to_port(kHost, m_options.port) ? m_options.port : -1;
+        m_port = m_http->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     }
     if (m_port <= 0) {
-        std::string error = std::string("cannot listen on ") + kHost + ":" + std::to_string(m_options.port);
+        std::string error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port);
         m_http.reset();
         m_port = 0;
         return error;
@@ -89,6 +94,7 @@ void DevServer::Route() {
 
     // Ranges are answered here (checked, 416 when unsatisfiable); the library must not cut the body again.
     m_http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        MarkRequestStart();
         const_cast<httplib::Request&>(req).ranges.clear();
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -100,10 +106,12 @@ void DevServer::Route() {
         res.status = 404;
         res.set_content("no web service at " + req.path + "\n", "text/plain");
     });
-    if (m_options.log) {
-        auto log = m_options.log;
-        m_http->set_logger(
-            [log](const httplib::Request& req, const httplib::Response& res) { log(StatusLine(req, res)); });
+    if (m_options.log || m_options.accessLog) {
+        m_http->set_logger([log = m_options.log, access = m_options.accessLog](const httplib::Request& req,
+                                                                               const httplib::Response& res) {
+            if (log) log(StatusLine(req, res));
+            if (access) access(AccessLogLine(req, res));
+        });
     }
 }
 

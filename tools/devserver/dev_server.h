@@ -22,6 +22,7 @@ namespace devserver {
 inline constexpr const char* kHost = "127.0.0.1";
 
 struct Options {
+    std::string host = kHost;    // address the HTTP server listens on
     std::filesystem::path root;  // served folder of the update server; empty = every file is 404
     int port = 0;                // HTTP port; 0 picks a free one
     std::string webPath = "/";   // path the web service answers POST on
@@ -31,7 +32,8 @@ struct Options {
     bool gameServer = false;
     int gamePort = 0;
     GameScript gameScript = DefaultGameScript();
-    std::function<void(const std::string&)> log;  // one line per request; none = quiet
+    std::function<void(const std::string&)> log;        // one line per request; none = quiet
+    std::function<void(const std::string&)> accessLog;  // one access-log line per HTTP request; none = off
 };
 
 // The three local servers of the demo and the tests: the update server (files of `root` with byte ranges)
@@ -53,7 +55,8 @@ class DevServer {
     void Stop();
 
     int Port() const { return m_port; }
-    // "http://127.0.0.1:PORT", the value of the answers' base-URL placeholder.
+    // "http://HOST:PORT", the value of the answers' base-URL placeholder; 127.0.0.1 for a host that
+    // listens on every address ("0.0.0.0", "::").
     std::string BaseUrl() const;
     int GamePort() const { return m_game ? m_game->Port() : 0; }
 

@@ -1,7 +1,10 @@
 // gamehost-devserver: the local update server, web service and game server of the demo and the tests.
-// Prints "listening on 127.0.0.1:PORT" as its first line and runs until SIGINT or SIGTERM.
+// Prints "listening on HOST:PORT" as its first line and runs until SIGINT or SIGTERM.
 #include <csignal>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
 #include <pthread.h>
 
@@ -20,6 +23,20 @@ int main(int argc, char** argv) {
     }
     if (!commandLine.quiet)
         commandLine.options.log = [](const std::string& line) { std::cerr << line + "\n"; };
+    std::shared_ptr<std::ofstream> accessLog;
+    if (!commandLine.accessLogFile.empty()) {
+        accessLog = std::make_shared<std::ofstream>(commandLine.accessLogFile, std::ios::app);
+        if (!*accessLog) {
+            std::cerr << "gamehost-devserver: cannot open the access log " << commandLine.accessLogFile
+                      << "\n";
+            return 1;
+        }
+        auto mutex = std::make_shared<std::mutex>();
+        commandLine.options.accessLog = [accessLog, mutex](const std::string& line) {
+            std::lock_guard lock(*mutex);
+            *accessLog << line << std::endl;
+        };
+    }
 
     // The server threads inherit this mask, so the stop signals reach only the sigwait below.
     sigset_t stopSignals;
@@ -29,12 +46,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    const std::string host = commandLine.options.host;
     devserver::DevServer server(std::move(commandLine.options));
     if (std::string error = server.Start(); !error.empty()) {
         std::cerr << "gamehost-devserver: " << error << "\n";
         return 1;
     }
-    std::cout << "listening on " << devserver::kHost << ":" << server.Port() << std::endl;
+    std::cout << "listening on " << host << ":" << server.Port() << std::endl;
     if (server.Game())
         std::cout << "game server listening on " << devserver::kHost << ":" << server.GamePort() << std::endl;
 

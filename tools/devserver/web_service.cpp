@@ -53,10 +53,11 @@ std::string ParseAnswer(const Json& item, WebAnswer& out) {
 
 }  // namespace
 
-WebAnswers DefaultWebAnswers() {
+WebAnswers DefaultWebAnswers(const std::string& manifest) {
     WebAnswer update;
     update.action = "9";
     update.answer = {{"code", 0}, {"updateUrl", std::string(kBaseUrlPlaceholder) + "/"}};
+    if (!manifest.empty()) update.answer["version_info"] = manifest;
     return WebAnswers{{update}};
 }
 

@@ -35,8 +35,9 @@ struct WebAnswers {
     std::vector<WebAnswer> answers;
 };
 
-// Answers action "9" (the update query) with code 0 and the server's root as "updateUrl".
-WebAnswers DefaultWebAnswers();
+// Answers action "9" (the update query) with code 0, the server's root as "updateUrl" and, when
+// `manifest` is given, the manifest to fetch as "version_info".
+WebAnswers DefaultWebAnswers(const std::string& manifest = "");
 // Reads the answers file format of the README. Both return an error text, empty on success.
 std::string ParseWebAnswers(std::string_view json, WebAnswers& out);
 std::string LoadWebAnswers(const std::filesystem::path& file, WebAnswers& out);

@@ -8,6 +8,7 @@
 #include "assets/player_settings.h"
 #include "assets/utility.h"
 #include "engine/file_layer.h"
+#include "json_error.h"
 
 namespace pack {
 namespace {
@@ -254,7 +255,7 @@ bool ReadBuildRules(const std::string& folder, BuildRules& out, std::string& err
     try {
         Read(json::parse(text), rules);
     } catch (const json::parse_error& e) {
-        error = rules.rulesPath + ": invalid JSON at byte " + std::to_string(e.byte);
+        error = JsonSyntaxError(rules.rulesPath, text);
         return false;
     } catch (const RuleFault& f) {
         error = rules.rulesPath + ": " + f.where + ": " + f.what;

@@ -10,15 +10,18 @@
 #include "progress_line.h"
 #include "signing.h"
 #include "verify.h"
+#include "new_content.h"
 
 namespace pack {
 namespace {
 
 constexpr const char* kUsage =
     "usage: gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--sign-key KEYFILE]\n"
+    "                            [--previous DIR]\n"
     "       gamehost-pack inspect FILE\n"
     "       gamehost-pack verify SERVER_FOLDER [--public-key FILE]\n"
-    "       gamehost-pack keygen KEYFILE\n";
+    "       gamehost-pack keygen KEYFILE\n"
+    "       gamehost-pack new NAME FOLDER\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "gamehost-pack: " << why << "\n" << kUsage;
@@ -37,6 +40,9 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         } else if (args[i] == "--sign-key") {
             if (++i == args.size()) return Usage(err, "--sign-key needs a key file");
             options.signKeyFile = args[i];
+        } else if (args[i] == "--previous") {
+            if (++i == args.size()) return Usage(err, "--previous needs a folder");
+            options.previousFolder = args[i];
         } else if (args[i].starts_with("--")) {
             return Usage(err, "unknown option " + args[i]);
         } else {
@@ -62,6 +68,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         << result.versionedName << "\n"
         << "update server files: " << result.serverFolder << "\n"
         << "application package: " << result.appPackage << "\n";
+    for (const std::string& warning : result.warnings) err << "gamehost-pack: warning: " << warning << "\n";
     return 0;
 }
 
@@ -115,6 +122,18 @@ int MakeKey(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
 }
 
+int NewContent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 3) return Usage(err, "new needs a game name and a folder");
+    std::string error;
+    if (!WriteNewContent(args[1], args[2], error)) {
+        err << "gamehost-pack: " << error << "\n";
+        return 1;
+    }
+    out << "wrote the content of \"" << args[1] << "\" to " << args[2] << "; see " << args[2]
+        << "/README.md\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -123,6 +142,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (args[0] == "inspect") return InspectFile(args, out, err);
     if (args[0] == "verify") return VerifyFolder(args, out, err);
     if (args[0] == "keygen") return MakeKey(args, out, err);
+    if (args[0] == "new") return NewContent(args, out, err);
     if (args[0] == "--help" || args[0] == "help") {
         out << kUsage;
         return 0;

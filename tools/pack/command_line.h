@@ -2,9 +2,11 @@
 // The command line of gamehost-pack:
 //
 //   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--sign-key KEYFILE]
+//                       [--previous DIR]
 //   gamehost-pack inspect FILE
 //   gamehost-pack verify SERVER_FOLDER [--public-key FILE]
 //   gamehost-pack keygen KEYFILE
+//   gamehost-pack new NAME FOLDER
 //
 // Exit status: 0 success, 1 a refused build, a file that read with errors or a folder with problems,
 // 2 a usage error.

@@ -7,10 +7,12 @@
 #include "assets/manifest.h"
 #include "build_rules.h"
 #include "bundle_build.h"
+#include "content_checks.h"
 #include "content_scan.h"
 #include "engine/file_layer.h"
 #include "file_output.h"
 #include "output_folder.h"
+#include "previous_build.h"
 #include "signing.h"
 #include "zip_folder.h"
 
@@ -102,6 +104,7 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
     std::vector<BuiltBundle> bundles;
     AppInputs app;
     if (!ListContent(options.contentFolder, files, error) || !AssignFiles(rules, files, assignment, error) ||
+        !CheckContent(rules, options.contentFolder, assignment, error) ||
         !ReadAppInputs(rules, options.contentFolder, app, error))
         return false;
 
@@ -125,6 +128,10 @@ bool BuildContent(const BuildOptions& options, BuildResult& result, std::string&
         std::error_code ec;
         fs::remove_all(appFolder, ec);
     }
+    if (!options.previousFolder.empty() &&
+        !CompareWithPrevious(engine::FileLayer::Join(server, rules.manifest), options.previousFolder,
+                             rules.platform, rules.manifest, r.warnings, error))
+        return false;
     if (!output.Commit(error)) return false;
     const fs::path target = fs::absolute(options.outputFolder).lexically_normal();
     r.serverFolder = (target / "Bundles" / rules.platform).string();

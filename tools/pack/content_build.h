@@ -9,15 +9,17 @@
 // output untouched). The same content always gives the same bytes.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pack {
 
 struct BuildOptions {
     std::string contentFolder;
     std::string outputFolder;
-    bool zip = false;         // write the application package as app.zip
-    std::string platform;     // empty: the rules' platform
-    std::string signKeyFile;  // a key file of `keygen`: sign the manifests, put the public key in the app
+    bool zip = false;            // write the application package as app.zip
+    std::string platform;        // empty: the rules' platform
+    std::string signKeyFile;     // a key file of `keygen`: sign the manifests, put the public key in the app
+    std::string previousFolder;  // an earlier output folder to compare the bundles with; empty: none
     // Told after each bundle is written (bundles done, bundles in all), from the building threads.
     std::function<void(size_t, size_t)> progress;
 };
@@ -27,6 +29,7 @@ struct BuildResult {
     std::string serverFolder;
     std::string appPackage;
     size_t bundles = 0;
+    std::vector<std::string> warnings;  // bundles that changed but kept their size (with a previous folder)
 };
 
 // False with `error` naming the file and the rule at fault.

@@ -1,5 +1,6 @@
 #include "inspect.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "assets/manifest.h"
@@ -93,6 +94,19 @@ json InspectBundle(const std::string& path, std::string bytes) {
     return {{"kind", "bundle"}, {"objects", objects}, {"errors", errors}};
 }
 
+// A manifest's first line (after blank ones) is one of its section keys; anything else is some other
+// file and would read as an empty manifest.
+bool LooksLikeManifest(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    const std::size_t start = bytes.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    std::string_view line = bytes.substr(start, bytes.find('\n', start) - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    const auto& keys = Strata::Manifest::all_keys;
+    return std::find(keys.begin(), keys.end(), line) != keys.end();
+}
+
 }  // namespace
 
 bool Inspect(const std::string& path, json& out, std::string& error) {
@@ -105,8 +119,12 @@ bool Inspect(const std::string& path, json& out, std::string& error) {
         report = InspectVersionFile(bytes);
     else if (path.ends_with(".bin"))
         report = InspectPack(bytes);
-    else
+    else if (LooksLikeManifest(bytes))
         report = InspectManifest(path);
+    else {
+        error = path + ": not a manifest (nor a bundle, a version file or a bundle pack)";
+        return false;
+    }
     out = json{{"file", path}};
     out.update(report);
     return true;

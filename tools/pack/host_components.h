@@ -1,0 +1,14 @@
+#pragma once
+// The component types the host registers (src/*/components.cpp and the other Register calls), known to
+// gamehost-pack without linking the subsystems. tests/pack compares this list with the registry of the
+// host itself, so a component added to the host without being added here fails the tests.
+#include <array>
+#include <string_view>
+
+namespace pack {
+
+inline constexpr std::array<std::string_view, 7> kHostComponents = {
+    "DownloadView", "GameManager", "Main", "QLog", "Startup", "Updater", "clientZivuApp",
+};
+
+}  // namespace pack
