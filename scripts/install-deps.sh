@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates curl libasio-dev libcpp-httplib-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-wqy-microhei libsdl2-dev xvfb xdotool
-  libopenal-dev libsndfile1-dev sox
+  libopenal-dev libsndfile1-dev sox sndfile-programs zip
   libglm-dev libsodium-dev
   clang libclang-rt-14-dev
 )
