@@ -20,7 +20,7 @@ struct RunOptions {
     bool hotReload = false;  // debug branches of the Lua host on, scripts reloaded as they change
     std::string audioOut;    // the mix into this WAV file instead of the device
     bool mute = false;
-    ViewOptions view;        // screenshots and the window
+    ViewOptions view;  // screenshots and the window
 };
 
 struct ExecOptions {

@@ -82,7 +82,8 @@ class Class {
     Class& RawStaticProperty(std::string_view name, detail::RawStaticCallable::Body getter,
                              detail::RawStaticCallable::Body setter) {
         Add(MemberKind::StaticGetter, name, std::make_unique<detail::RawStaticCallable>(std::move(getter)));
-        return Add(MemberKind::StaticSetter, name, std::make_unique<detail::RawStaticCallable>(std::move(setter)));
+        return Add(MemberKind::StaticSetter, name,
+                   std::make_unique<detail::RawStaticCallable>(std::move(setter)));
     }
 
     template <class F>

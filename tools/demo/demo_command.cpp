@@ -30,9 +30,9 @@
 #include "engine/engine_log.h"
 #include "engine/scene_manager.h"
 #include "framework/app_const.h"
-#include "sdk/native_library.h"
 #include "framework/app_facade.h"
 #include "resources/object_pool_manager.h"
+#include "sdk/native_library.h"
 #include "startup/main.h"
 #include "startup/strata_info.h"
 

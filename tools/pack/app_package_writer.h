@@ -22,7 +22,7 @@ struct AppInputs {
     std::string gameConfig;
     std::vector<std::pair<std::string, std::string>> streamingAssets;  // path under assets/, bytes
     std::string publicKey;  // hex of the key that signs the content; empty for unsigned content
-    std::vector<std::pair<std::string, std::string>> resources;        // path under resources/, bytes
+    std::vector<std::pair<std::string, std::string>> resources;  // path under resources/, bytes
 };
 
 // Reads and checks the first scene, the game configuration and the streaming assets (a picture must

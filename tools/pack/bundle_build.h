@@ -26,12 +26,13 @@ using BundleProgress = std::function<void(size_t done, size_t total)>;
 
 // The object type a source file becomes, by extension (any letter case): .png .jpg .jpeg texture,
 // .sprite sprite, .wav .ogg .flac .mp3 audio clip, .prefab node template, .scene scene, .asset data asset,
-// anything else text.
+// .skeleton skeleton, .mat material, anything else text.
 engine::AssetType TypeOfFile(const std::string& path);
 
 // Writes each rule's bundle under `bundleFolder` at the rule's name. False with `error` naming the rules
-// file, the rule and the file when a file cannot be read, is not a valid object of its type (an audio clip must decode to its end), or names a
-// texture that no bundle holds (the first such rule in the rules' order); `threads` 0 means one per core.
+// file, the rule and the file when a file cannot be read, is not a valid object of its type (an audio clip
+// must decode to its end), or names a texture that no bundle holds (the first such rule in the rules' order);
+// `threads` 0 means one per core.
 bool BuildBundles(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
                   const std::string& bundleFolder, std::vector<BuiltBundle>& out, std::string& error,
                   const BundleProgress& progress = {}, unsigned threads = 0);

@@ -7,10 +7,10 @@
 #include "content_build.h"
 #include "engine/engine_log.h"
 #include "inspect.h"
+#include "new_content.h"
 #include "progress_line.h"
 #include "signing.h"
 #include "verify.h"
-#include "new_content.h"
 
 namespace pack {
 namespace {
