@@ -52,6 +52,24 @@ T Argument(lua_State* L, int index) {
 
 namespace detail {
 
+// Runs a raw body and turns what it throws into the binder's Lua errors (raised after the catch).
+template <class Body>
+int RunRawBody(lua_State* L, const Callable& self, Body&& body) {
+    std::string expected;
+    int badIndex = 0;
+    try {
+        return body();
+    } catch (const ArgumentError& e) {
+        badIndex = e.index();
+        expected = e.expected();
+    } catch (const std::exception& e) {
+        return ExceptionError(L, self, e.what());
+    } catch (...) {
+        return ExceptionError(L, self, nullptr);
+    }
+    return ArgError(L, self, badIndex, ArgStatus::Bad, expected.c_str());
+}
+
 template <class T>
 class RawMethodCallable final : public Callable {
   public:
@@ -62,19 +80,7 @@ class RawMethodCallable final : public Callable {
         void* ptr = nullptr;
         if (const CastResult r = ToSelf<T>(L, 1, *this, ptr); r != CastResult::Ok)
             return SelfError<T>(L, *this, 1, r);
-        std::string expected;
-        int badIndex = 0;
-        try {
-            return m_body(L, *static_cast<T*>(ptr));
-        } catch (const ArgumentError& e) {
-            badIndex = e.index();
-            expected = e.expected();
-        } catch (const std::exception& e) {
-            return ExceptionError(L, *this, e.what());
-        } catch (...) {
-            return ExceptionError(L, *this, nullptr);
-        }
-        return ArgError(L, *this, badIndex, ArgStatus::Bad, expected.c_str());
+        return RunRawBody(L, *this, [&] { return m_body(L, *static_cast<T*>(ptr)); });
     }
 
   private:
@@ -88,19 +94,7 @@ class RawStaticCallable final : public Callable {
     explicit RawStaticCallable(Body body) : m_body(std::move(body)) { method = false; }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
-        std::string expected;
-        int badIndex = 0;
-        try {
-            return m_body(L);
-        } catch (const ArgumentError& e) {
-            badIndex = e.index();
-            expected = e.expected();
-        } catch (const std::exception& e) {
-            return ExceptionError(L, *this, e.what());
-        } catch (...) {
-            return ExceptionError(L, *this, nullptr);
-        }
-        return ArgError(L, *this, badIndex, ArgStatus::Bad, expected.c_str());
+        return RunRawBody(L, *this, [&] { return m_body(L); });
     }
 
   private:
