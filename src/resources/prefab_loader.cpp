@@ -1,7 +1,6 @@
 #include "resources/prefab_loader.h"
 
 #include <chrono>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/engine.h"
@@ -14,35 +13,6 @@ namespace host {
 namespace {
 
 const engine::Vector3 kFacing{0, 180, 0};
-
-// The objects AddPrefabOnPool handed out, with the pool each came from, so that replacing one in a
-// wrapper gives it back instead of destroying it (which would leave the pool counting a dead object).
-struct PooledObject {
-    engine::Handle<engine::Node> go;
-    std::string poolName;
-};
-std::unordered_map<const engine::Node*, PooledObject>& PooledObjects() {
-    static std::unordered_map<const engine::Node*, PooledObject> objects;
-    return objects;
-}
-
-void RememberPooled(engine::Node* go, const std::string& poolName) {
-    auto& objects = PooledObjects();
-    std::erase_if(objects, [](const auto& entry) { return !entry.second.go; });
-    objects[go] = PooledObject{go, poolName};
-}
-
-void ForgetPooled(const engine::Node* go) {
-    const auto it = PooledObjects().find(go);
-    if (it != PooledObjects().end()) PooledObjects().erase(it);
-}
-
-// The pool `go` came from, or "" (also for a different node at the address of a destroyed pooled one).
-std::string PoolOf(const engine::Node* go) {
-    const auto it = PooledObjects().find(go);
-    if (it == PooledObjects().end() || it->second.go.Get() != go) return {};
-    return it->second.poolName;
-}
 
 void ResetForPool(engine::Node& go) {
     go.SetPosition({0, 0, 0});
@@ -73,25 +43,31 @@ void Host(ui::Graph* graph, ui::NodeWrapper& wrapper) {
 
 }  // namespace
 
-ObjectPoolManager* PrefabLoader::PoolManager() {
+ObjectPoolManager* PrefabLoader::FindPoolManager() {
     if (engine::Engine* engine = engine::Engine::Current())
         for (const auto& root : engine->roots())
             if (auto* found = root->GetComponentInChildren<ObjectPoolManager>()) return found;
-    engine::EngineLog::Error("PrefabLoader: no ObjectPoolManager");
     return nullptr;
+}
+
+ObjectPoolManager* PrefabLoader::PoolManager() {
+    ObjectPoolManager* found = FindPoolManager();
+    if (!found) engine::EngineLog::Error("PrefabLoader: no ObjectPoolManager");
+    return found;
 }
 
 void PrefabLoader::RemovePrevious(engine::Node* current, const engine::Node* keep) {
     if (!current || current == keep) return;
-    const std::string poolName = PoolOf(current);
-    ForgetPooled(current);
-    if (!poolName.empty()) {
-        if (ObjectPoolManager* pools = PoolManager()) {
-            ResetForPool(*current);
-            if (pools->Release(poolName, current, false)) return;
-        }
+    ObjectPoolManager* pools = FindPoolManager();
+    GameObjectPool* pool = pools ? pools->PoolOf(current) : nullptr;
+    if (!pool) {
+        current->engine().DestroyImmediate(current);
+        return;
     }
-    current->engine().DestroyImmediate(current);
+    // Destroying a pool's object would leave the pool counting a dead one; an idle one is already back.
+    if (!pool->IsInUse(current)) return;
+    ResetForPool(*current);
+    pools->Release(pool->name(), current, false);
 }
 
 engine::Node* PrefabLoader::GetGameObject(const std::string& strPath) {
@@ -161,7 +137,6 @@ PrefabLoader::Wrapper PrefabLoader::AddPrefabOnPool(Wrapper wrapper, ui::Graph* 
     if (!pools) return wrapper;
     const std::string& poolName = PoolName(strPath);
     engine::Node* go = pools->GetObject(poolName, strPath, initSize, poolCheckTime, isRestoreLayer);
-    if (go) RememberPooled(go, poolName);
     BindGoWrapper(wrapper.get(), graph, go, scale, rotation, diffPos, nPosZ, isMask);
     return wrapper;
 }
@@ -183,7 +158,6 @@ void PrefabLoader::ReturnGoWrapperPrefab(engine::Node* go, const std::string& st
     if (!go || strPath.empty()) return;
     ObjectPoolManager* pools = PoolManager();
     if (!pools) return;
-    ForgetPooled(go);
     ResetForPool(*go);
     pools->Release(PoolName(strPath), go, false);
 }

@@ -5,9 +5,9 @@
 //
 // Pools are named by the full asset path, so two templates with the same file name in different folders
 // never share a pool; AddPrefabOnPool and ReturnGoWrapperPrefab take the same path. An object a wrapper
-// or loader shows is replaced by giving it back to its pool when it came from AddPrefabOnPool, else by
-// destroying it at once. An asynchronous load that completes after its wrapper was disposed destroys its
-// object and calls nothing. Main thread only.
+// or loader shows is replaced by giving it back to its pool when a pool holds it in use (one already back
+// in its pool stays there), else by destroying it at once. An asynchronous load that completes after its
+// wrapper was disposed destroys its object and calls nothing. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,8 +69,11 @@ class PrefabLoader {
     static const std::string& PoolName(const std::string& strPath) { return strPath; }
 
   private:
+    // The manager of the running scene, or null; PoolManager logs when there is none.
+    static ObjectPoolManager* FindPoolManager();
     static ObjectPoolManager* PoolManager();
-    // Gives the object `current` back to its pool, or destroys it at once; nothing for null or `keep`.
+    // Gives `current` back to the pool using it, or destroys it at once when no pool holds it; nothing for
+    // null or `keep`.
     static void RemovePrevious(engine::Node* current, const engine::Node* keep);
 };
 

@@ -113,6 +113,26 @@ TEST_F(PrefabLoaderTest, PreviousPooledObjectGoesBackToItsPool) {
     EXPECT_EQ(log.Errors(), 0);
 }
 
+TEST_F(PrefabLoaderTest, PooledObjectsBoundByTheScriptsAndReturnedOnesStayThePools) {
+    // An object taken from a pool by the scripts themselves goes back too.
+    auto wrapper = PrefabLoader::GetWrapper();
+    engine::Handle<engine::Node> own = manager->GetObject("Coins", kCoin, 1, 10, false);
+    PrefabLoader::BindGoWrapper(wrapper.get(), graph.get(), own.Get(), kOne, kZero, kZero, 0, false);
+    OnPool(wrapper, kSpark);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(Active("Coins"), 0);
+    EXPECT_EQ(Idle("Coins"), 1);
+
+    // Returned while still shown, then replaced: it stays idle in its pool.
+    engine::Handle<engine::Node> spark = wrapper->target();
+    PrefabLoader::ReturnGoWrapperPrefab(spark.Get(), kSpark);
+    OnPool(wrapper, kCoin);
+    ASSERT_TRUE(spark);
+    EXPECT_EQ(Active(kSpark), 0);
+    EXPECT_EQ(Idle(kSpark), 1);
+    EXPECT_EQ(log.Errors(), 0);
+}
+
 TEST_F(PrefabLoaderTest, PreviousLoadedObjectIsDestroyed) {
     auto wrapper = PrefabLoader::AddShaderObject(nullptr, graph.get(), "Prefabs/Spark", 7);
     engine::Handle<engine::Node> spark = wrapper->target();
