@@ -232,6 +232,14 @@ void GameObjectPool::LogRefusal(Refusal refusal, const engine::Node* po) const {
     }
 }
 
+bool GameObjectPool::IsInUse(const engine::Node* po) const {
+    return po && Holds(_activeObjs, po);
+}
+
+bool GameObjectPool::IsIdle(const engine::Node* po) const {
+    return po && Holds(availableObjStack, po);
+}
+
 engine::Node* GameObjectPool::NextAvailableObject() {
     if (!PoolIsReady()) {
         LogRefusal(Refusal::NotReady, nullptr);

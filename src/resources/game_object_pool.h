@@ -70,6 +70,10 @@ class GameObjectPool : public engine::Object {
     const std::string& name() const { return poolName; }
     float checkTime() const { return _checkTime; }
 
+    // Whether `po` is one of this pool's objects in use, or one of its idle ones.
+    bool IsInUse(const engine::Node* po) const;
+    bool IsIdle(const engine::Node* po) const;
+
     // An active object (the top of the idle stack, or a new one); null when not ready or at the limit.
     engine::Node* NextAvailableObject();
     // Takes `po` back; false when refused (logged). Reports the pool's state to the owner in every case.

@@ -4,6 +4,8 @@
 // Strata.InstantiateObject, whose bindings keep a share of each object for as long as Lua holds it.
 #include "resources/lua_bindings.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "resources/game_object_pool.h"
 #include "resources/object_pool_manager.h"
 #include "resources/pool_info.h"
+#include "resources/prefab_loader.h"
 #include "resources/resource_mgr_ex.h"
 #include "resources/ui_package_manager.h"
 #include "ui/lua_bindings.h"
@@ -266,9 +269,90 @@ void BindTextureManager(lua::State& state) {
         .Method("RemoveUnusedTexture", &FguiTextureManager::RemoveUnusedTexture);
 }
 
+// ------------------------------------------------------------------------------- scene objects in UI
+
+using host::PrefabLoader;
+
+// The wrappers PrefabLoader made for the scripts, held until they are disposed or the state is closed.
+class WrapperKeeper {
+  public:
+    ui::NodeWrapper* Keep(PrefabLoader::Wrapper wrapper) {
+        std::erase_if(m_wrappers, [](const auto& kept) { return kept->isDisposed(); });
+        if (wrapper && std::find(m_wrappers.begin(), m_wrappers.end(), wrapper) == m_wrappers.end())
+            m_wrappers.push_back(wrapper);
+        return wrapper.get();
+    }
+
+  private:
+    std::vector<PrefabLoader::Wrapper> m_wrappers;
+};
+
+PrefabLoader::Wrapper Shared(ui::NodeWrapper* wrapper) {
+    if (!wrapper) return nullptr;
+    return std::static_pointer_cast<ui::NodeWrapper>(wrapper->weak_from_this().lock());
+}
+
+// A vector from a Lua table {x = , y = , z = } or {x, y, z}; missing parts read 0, nil reads `fallback`.
+engine::Vector3 ToVector3(const lua::Value& value, engine::Vector3 fallback) {
+    const lua::Table table = value.table();
+    if (!table) return fallback;
+    auto part = [&](const char* name, lua::Value::Integer index) {
+        return static_cast<float>(table.Get<double>(name).value_or(table.Get<double>(index).value_or(0)));
+    };
+    return {part("x", 1), part("y", 2), part("z", 3)};
+}
+
+PrefabLoader::CallFunc NodeCallback(lua::Function function) {
+    if (!function) return nullptr;
+    return [function = std::move(function)](engine::Node* go) { function.Call(go); };
+}
+
+// PrefabLoader: a global table of class-wide functions; vectors are tables of three numbers.
+void BindPrefabLoader(lua::State& state) {
+    auto keeper = std::make_shared<WrapperKeeper>();
+    const engine::Vector3 zero{0, 0, 0};
+    const engine::Vector3 one = engine::Vector3::One();
+    lua::Class<PrefabLoader>(state, "", "PrefabLoader")
+        .Static("GetGameObject", &PrefabLoader::GetGameObject)
+        .Static("AddGameObject", &PrefabLoader::AddGameObject)
+        .Static(
+            "AddShaderObject",
+            [keeper](ui::NodeWrapper* wrapper, ui::Graph* graph, const std::string& strPath, float nPosZ) {
+                return keeper->Keep(PrefabLoader::AddShaderObject(Shared(wrapper), graph, strPath, nPosZ));
+            })
+        .Static("AddShaderObject",
+                [keeper, zero, one](ui::NodeWrapper* wrapper, ui::Graph* graph, const std::string& strPath,
+                                    lua::Value scale, lua::Value rotation, lua::Value diffPos,
+                                    lua::Function callFunc, float nPosZ, bool isMask) {
+                    return keeper->Keep(PrefabLoader::AddShaderObject(
+                        Shared(wrapper), graph, strPath, ToVector3(scale, one), ToVector3(rotation, zero),
+                        ToVector3(diffPos, zero), NodeCallback(std::move(callFunc)), nPosZ, isMask));
+                })
+        .Static("AddPrefabOnPool",
+                [keeper, zero, one](ui::NodeWrapper* wrapper, ui::Graph* graph, const std::string& strPath,
+                                    lua::Value scale, lua::Value rotation, lua::Value diffPos, float nPosZ,
+                                    bool isMask, int32_t initSize, float poolCheckTime, bool isRestoreLayer) {
+                    return keeper->Keep(PrefabLoader::AddPrefabOnPool(
+                        Shared(wrapper), graph, strPath, ToVector3(scale, one), ToVector3(rotation, zero),
+                        ToVector3(diffPos, zero), nPosZ, isMask, initSize, poolCheckTime, isRestoreLayer));
+                })
+        .Static("BindGoWrapper",
+                [zero, one](ui::NodeWrapper* wrapper, ui::Graph* graph, engine::Node* go, lua::Value scale,
+                            lua::Value rotation, lua::Value diffPos, float nPosZ, bool isMask) {
+                    PrefabLoader::BindGoWrapper(wrapper, graph, go, ToVector3(scale, one),
+                                                ToVector3(rotation, zero), ToVector3(diffPos, zero), nPosZ,
+                                                isMask);
+                })
+        .Static("ReturnGoWrapperPrefab", &PrefabLoader::ReturnGoWrapperPrefab)
+        .Static("GetWrapper", [keeper] { return keeper->Keep(PrefabLoader::GetWrapper()); })
+        .Static("GetMillisecond", &PrefabLoader::GetMillisecond)
+        .Static("SetPoolLimit", &PrefabLoader::SetPoolLimit);
+}
+
 }  // namespace
 
 void RegisterResourceBindings(lua::State& state) {
+    BindPrefabLoader(state);
     BindUiPackageManager(state);
     BindGameObjectPool(state);
     BindObjectPoolManager(state);

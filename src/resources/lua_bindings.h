@@ -1,6 +1,6 @@
 #pragma once
 // The resource front-end, the UI package manager and the pools for the scripts: ResManager.ResourceMgrEx
-// and the global tables ExUIPackage, ObjectPoolManager, GameObjectPool and PoolInfo.
+// and the global tables ExUIPackage, ObjectPoolManager, GameObjectPool, PoolInfo and PrefabLoader.
 namespace lua {
 class State;
 }

@@ -103,6 +103,13 @@ GameObjectPool* ObjectPoolManager::GetPool(const std::string& poolName) const {
     return it == m_GameObjectPools.end() ? nullptr : it->second.get();
 }
 
+GameObjectPool* ObjectPoolManager::PoolOf(const engine::Node* go) const {
+    if (!go) return nullptr;
+    for (const auto& [name, pool] : m_GameObjectPools)
+        if (pool->IsInUse(go) || pool->IsIdle(go)) return pool.get();
+    return nullptr;
+}
+
 std::vector<std::string> ObjectPoolManager::PoolNames() const {
     std::vector<std::string> names;
     for (const auto& entry : m_GameObjectPools) names.push_back(entry.first);

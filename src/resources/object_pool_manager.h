@@ -56,6 +56,8 @@ class ObjectPoolManager : public engine::Component {
                                     bool isRestoreLayer, int32_t initSize, int32_t maxSize,
                                     GameObjectPool::FinishAction finishAc = nullptr);
     GameObjectPool* GetPool(const std::string& poolName) const;
+    // The pool that holds `go` (in use or idle), or null.
+    GameObjectPool* PoolOf(const engine::Node* go) const;
 
     engine::Node* GetObject(const std::string& poolName);
     // Creates the pool first (max size 99) when there is none and `resPath` is not empty.

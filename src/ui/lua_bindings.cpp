@@ -19,7 +19,10 @@
 #include "ui/button.h"
 #include "ui/controller.h"
 #include "ui/front_end.h"
+#include "ui/graph.h"
 #include "ui/loader.h"
+#include "ui/loader_3d.h"
+#include "ui/node_wrapper.h"
 #include "ui/package.h"
 #include "ui/progress_bar.h"
 #include "ui/text_field.h"
@@ -49,8 +52,9 @@ bool PushAs(lua_State* L, UIObject* object) {
 
 void PushAnyObject(lua_State* L, UIObject* object) {
     if (PushAs<UIRoot>(L, object) || PushAs<Window>(L, object) || PushAs<Button>(L, object) ||
-        PushAs<ProgressBar>(L, object) || PushAs<Loader>(L, object) || PushAs<UIComponent>(L, object) ||
-        PushAs<TextField>(L, object))
+        PushAs<ProgressBar>(L, object) || PushAs<Loader>(L, object) || PushAs<Graph>(L, object) ||
+        PushAs<UIComponent>(L, object) || PushAs<TextField>(L, object) || PushAs<NodeWrapper>(L, object) ||
+        PushAs<Loader3D>(L, object))
         return;
     lua::detail::PushPointer(L, object);
 }
@@ -227,6 +231,17 @@ void BindObject(lua::State& state) {
         .Property("min", &ProgressBar::min, &ProgressBar::SetMin)
         .Property("max", &ProgressBar::max, &ProgressBar::SetMax)
         .Property("percent", &ProgressBar::percent);
+
+    // The hosts of scene objects: a graph with its wrapper, the wrapper and the 3D loader with their target.
+    lua::Class<Graph>(state, "UI", "Graph").Base<UIComponent>().Property("wrapper", [](Graph& g) {
+        return AnyObject{g.wrapper()};
+    });
+    lua::Class<NodeWrapper>(state, "UI", "NodeWrapper")
+        .Base<UIObject>()
+        .Property("z", &NodeWrapper::z, &NodeWrapper::SetZ)
+        .Property("target", &NodeWrapper::target)
+        .Property("supportStencil", &NodeWrapper::supportStencil, &NodeWrapper::SetSupportStencil);
+    lua::Class<Loader3D>(state, "UI", "Loader3D").Base<UIObject>().Property("target", &Loader3D::target);
 }
 
 // ------------------------------------------------------------------------ [SECTION] windows and the root

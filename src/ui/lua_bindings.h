@@ -1,8 +1,8 @@
 #pragma once
 // The UI toolkit for the scripts: the module table `UI` (UI.UIObject, UI.UIComponent, UI.Window,
-// UI.TextField, UI.Button, UI.Loader, UI.ProgressBar, UI.Controller, UI.Transition, UI.UIRoot,
-// UI.UIPackage, UI.NTexture; UI.Screenshot and UI.HasPlayer). Library gamehost_ui_lua, so the toolkit itself
-// stays free of Lua.
+// UI.TextField, UI.Button, UI.Loader, UI.ProgressBar, UI.Graph, UI.NodeWrapper, UI.Loader3D, UI.Controller,
+// UI.Transition, UI.UIRoot, UI.UIPackage, UI.NTexture; UI.Screenshot and UI.HasPlayer). Library
+// gamehost_ui_lua, so the toolkit itself stays free of Lua.
 //
 // UI objects travel as handles: once disposed (or gone with their last owner) they read nil, IsNull is
 // true and calling a method is a Lua error. Objects the scripts create (UI.Window.New,

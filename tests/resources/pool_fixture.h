@@ -28,6 +28,9 @@ namespace pool_test {
 inline const std::string kCoin = "Assets/ResSource/Prefabs/Coin.prefab";
 inline const std::string kSpark = "Assets/ResSource/Prefabs/Spark.prefab";
 inline const std::string kNotATemplate = "Assets/ResSource/Config/Tips.json";
+// Two templates with the same file name in different folders.
+inline const std::string kModelHero = "Assets/ResSource/Model/Hero01.prefab";
+inline const std::string kPortraitHero = "Assets/ResSource/Portrait/Hero01.prefab";
 
 struct PoolContent {
     PoolContent() {
@@ -35,13 +38,17 @@ struct PoolContent {
             {kCoin, R"({"name": "Coin", "layer": 5, "children": [{"name": "Shine", "layer": 5}]})"},
             {kSpark, R"({"name": "Spark"})"},
             {kNotATemplate, R"({"tips": []})"},
+            {kModelHero, R"({"name": "HeroModel"})"},
+            {kPortraitHero, R"({"name": "HeroPortrait"})"},
             {"Boot/Boot.scene", R"({"name": "Boot", "nodes": [{"name": "Main"}]})"},
             {"gameconfig.json", "{}"}};
         error = assets_test::BuildContent(dir / "content", R"({
           "manifest": "game", "version": 1, "appVersion": "1.0",
           "bundles": [
             {"name": "prefabs", "files": ["Assets/ResSource/Prefabs/*.prefab"], "builtin": true},
-            {"name": "config", "files": ["Assets/ResSource/Config/*.json"], "builtin": true}
+            {"name": "config", "files": ["Assets/ResSource/Config/*.json"], "builtin": true},
+            {"name": "heroes", "files": ["Assets/ResSource/Model/*.prefab", "Assets/ResSource/Portrait/*.prefab"],
+             "builtin": true}
           ],
           "app": {"productName": "Demo", "firstScene": "Boot/Boot.scene"}
         })",
