@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../assets/content_fixture.h"
+#include "../assets/package_fixture.h"
 #include "assets/asset.h"
 #include "assets/initialize_versions.h"
 #include "assets/loadable.h"
@@ -104,17 +105,7 @@ class ResourceMgrExTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(TheContent().error, "");
-        Strata::Versions::Reset();
-        engine::AppPackage package;
-        std::string error;
-        ASSERT_TRUE(engine::AppPackage::Open(TheContent().dir / "out/app", package, error)) << error;
-        package.Install();
-        engine::Application::SetPersistentDataPath(sandbox / "data");
-        engine::Application::SetTemporaryCachePath(sandbox / "cache");
-        Strata::Updater::EnsureCreated(engine);
-        auto initialize = Strata::Versions::InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return initialize->isDone(); }));
-        ASSERT_EQ(initialize->error, "");
+        ASSERT_EQ(assets_test::InstallBuiltPackage(TheContent().dir / "out/app", sandbox, engine), "");
     }
     void TearDown() override {
         ui::Package::RemoveAllPackages();
@@ -125,16 +116,7 @@ class ResourceMgrExTest : public ::testing::Test {
         engine::Application::Reset();
     }
 
-    // Engine loads read on worker threads in real time, so each frame also waits a millisecond.
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine.Step(1.0 / 30);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return assets_test::StepUntil(engine, done); }
     static int References(const std::string& path) {
         auto it = Asset::Cache().find(path);
         return it == Asset::Cache().end() ? 0 : it->second->referenceCount();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../assets/content_fixture.h"
+#include "../assets/package_fixture.h"
 #include "../audio/tones.h"
 #include "assets/asset.h"
 #include "assets/initialize_versions.h"
@@ -74,19 +75,9 @@ class SoundManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(TheContent().error, "");
-        Strata::Versions::Reset();
-        engine::AppPackage package;
-        std::string error;
-        ASSERT_TRUE(engine::AppPackage::Open(TheContent().dir / "out/app", package, error)) << error;
-        package.Install();
-        engine::Application::SetPersistentDataPath(sandbox / "data");
-        engine::Application::SetTemporaryCachePath(sandbox / "cache");
+        ASSERT_EQ(assets_test::InstallBuiltPackage(TheContent().dir / "out/app", sandbox, engine), "");
         engine::StoredSettings::Reload();
         AudioSystem::Configure(audio_test::Output(audio::OutputKind::Memory));
-        Strata::Updater::EnsureCreated(engine);
-        auto initialize = Strata::Versions::InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return initialize->isDone(); }));
-        ASSERT_EQ(initialize->error, "");
         AudioSystem::Instance().output().ClearCaptured();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 
 #include <lua.hpp>
 
+#include "../assets/bundle_fixture.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/image.h"
@@ -65,16 +66,7 @@ class ExLoaderTest : public ::testing::Test {
         engine::Application::Reset();
     }
 
-    // Network reads run in real time, so each frame also waits a millisecond.
-    bool StepUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            engine.Step(1.0 / 30);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return assets_test::StepUntil(engine, done); }
     void StepFrames(int frames) {
         for (int i = 0; i < frames; ++i) engine.Step(1.0 / 30);
     }
