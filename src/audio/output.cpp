@@ -60,16 +60,18 @@ bool Output::OpenDevice(std::string& error) {
         error = "no audio output device";
         return false;
     }
-    m_context = alcCreateContext(m_device, nullptr);
-    if (!m_context || !alcMakeContextCurrent(m_context)) {
-        error = "the audio output device gives no context";
-        if (m_context) alcDestroyContext(m_context);
-        alcCloseDevice(m_device);
-        m_context = nullptr;
-        m_device = nullptr;
-        return false;
-    }
-    return true;
+    return MakeContext(nullptr, "the audio output device gives no context", error);
+}
+
+bool Output::MakeContext(const ALCint* attributes, const char* failure, std::string& error) {
+    m_context = alcCreateContext(m_device, attributes);
+    if (m_context && alcMakeContextCurrent(m_context)) return true;
+    error = failure;
+    if (m_context) alcDestroyContext(m_context);
+    alcCloseDevice(m_device);
+    m_context = nullptr;
+    m_device = nullptr;
+    return false;
 }
 
 bool Output::OpenLoopback(std::string& error) {
@@ -94,16 +96,7 @@ bool Output::OpenLoopback(std::string& error) {
                                  ALC_HRTF_SOFT,
                                  ALC_FALSE,
                                  0};
-    m_context = alcCreateContext(m_device, attributes);
-    if (!m_context || !alcMakeContextCurrent(m_context)) {
-        error = "the loopback device gives no context";
-        if (m_context) alcDestroyContext(m_context);
-        alcCloseDevice(m_device);
-        m_context = nullptr;
-        m_device = nullptr;
-        return false;
-    }
-    return true;
+    return MakeContext(attributes, "the loopback device gives no context", error);
 }
 
 Output::~Output() {

@@ -59,6 +59,8 @@ class Output {
     Output() = default;
     bool OpenDevice(std::string& error);
     bool OpenLoopback(std::string& error);
+    // Makes and selects a context on the open device; on failure closes the device and sets `error`.
+    bool MakeContext(const ALCint* attributes, const char* failure, std::string& error);
     void Deliver(const float* samples, int frames);
 
     OutputKind m_kind = OutputKind::Null;
