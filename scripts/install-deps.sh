@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev fontconfig fonts-wqy-microhei libsdl2-dev xvfb xdotool
   libopenal-dev libsndfile1-dev sox sndfile-programs zip
-  libglm-dev libsodium-dev
+  libglm-dev libsodium-dev libcli11-dev libreadline-dev
   clang libclang-rt-14-dev
 )
 
