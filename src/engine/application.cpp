@@ -20,6 +20,7 @@ struct State {
     int screenWidth = 1080, screenHeight = 1920;
     int sleepTimeout = 0;
     bool multiTouch = true;
+    uint64_t presses = 0;
     struct Listener {
         int id;
         bool quitting;
@@ -181,6 +182,12 @@ bool Input::multiTouchEnabled() {
 }
 void Input::SetMultiTouchEnabled(bool enabled) {
     S().multiTouch = enabled;
+}
+void Input::RecordPress() {
+    ++S().presses;
+}
+uint64_t Input::pressCount() {
+    return S().presses;
 }
 
 }  // namespace engine

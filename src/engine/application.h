@@ -1,6 +1,7 @@
 #pragma once
 // The application: platform, folders, frame rate, quit, pause and low-memory notifications, internet
 // reachability, screen and input switches. Process-wide settings of the host; tests set them directly.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -70,6 +71,10 @@ class Input {
   public:
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
+    // Presses of the player (touches and mouse clicks), counted since start-up by whoever delivers them
+    // (the window); a wait for the next touch compares counts.
+    static void RecordPress();
+    static uint64_t pressCount();
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "engine/application.h"
 #include "ui/button.h"
 #include "ui/draw_list.h"
 #include "ui/ui_root.h"
@@ -38,6 +39,7 @@ Button* ButtonAt(engine::Vector2 point) {
 }
 
 void PointerInput::Press(engine::Vector2 point) {
+    engine::Input::RecordPress();
     m_pressed = ButtonAt(point);
 }
 

@@ -17,7 +17,7 @@ const UIObject* HitTest(const UIObject& top, engine::Vector2 point);
 Button* ButtonAt(engine::Vector2 point);
 
 // A pointer's press and release: the button under the press is clicked when the release lands on it too
-// (a press that slides off the button clicks nothing).
+// (a press that slides off the button clicks nothing). Every press is counted by engine::Input.
 class PointerInput {
   public:
     void Press(engine::Vector2 point);

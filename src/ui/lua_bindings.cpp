@@ -27,6 +27,7 @@
 #include "ui/progress_bar.h"
 #include "ui/text_field.h"
 #include "ui/transition.h"
+#include "ui/tweener.h"
 #include "ui/ui_root.h"
 #include "ui/ui_texture.h"
 #include "ui/window.h"
@@ -348,6 +349,23 @@ void BindTexture(lua::State& state) {
         .Method("Release", [require](const TextureRef& ref) { require(ref)->Release(); });
 }
 
+void BindTweens(lua::State& state) {
+    lua::Enum<Ease>(state, "UI", "EaseType",
+                    {{"Linear", Ease::Linear},
+                     {"QuadIn", Ease::QuadIn},
+                     {"QuadOut", Ease::QuadOut},
+                     {"QuadInOut", Ease::QuadInOut},
+                     {"SineIn", Ease::SineIn},
+                     {"SineOut", Ease::SineOut},
+                     {"SineInOut", Ease::SineInOut},
+                     {"CubicIn", Ease::CubicIn},
+                     {"CubicOut", Ease::CubicOut},
+                     {"CubicInOut", Ease::CubicInOut}});
+    lua::Class<TweenerRef>(state, "UI", "Tweener")
+        .Property("completed", [](const TweenerRef& ref) { return ref.tween && ref.tween->completed(); })
+        .Property("killed", [](const TweenerRef& ref) { return !ref.tween || ref.tween->killed(); });
+}
+
 // UI.Screenshot(path) writes a picture of what the UI shows: true, or false and the error.
 // UI.HasPlayer() tells whether a player can press buttons (a window is open).
 void BindFrontEnd(lua::State& state) {
@@ -373,6 +391,7 @@ void RegisterUiBindings(lua::State& state) {
     BindWindows(state, keeper);
     BindValues(state, keeper);
     BindTexture(state);
+    BindTweens(state);
     BindFrontEnd(state);
 }
 

@@ -49,6 +49,10 @@ Tweener& Tweener::OnComplete(Callback callback) {
     m_onComplete = std::move(callback);
     return *this;
 }
+Tweener& Tweener::SetKilledIsComplete(bool killedIsComplete) {
+    m_killedIsComplete = killedIsComplete;
+    return *this;
+}
 
 void Tweener::Kill(bool complete) {
     if (m_killed) return;
@@ -56,8 +60,13 @@ void Tweener::Kill(bool complete) {
         const bool backwards = m_yoyo && m_repeat > 0 && m_repeat % 2 == 1;
         Apply(backwards ? 0 : 1);
         Finish();
+    } else if (m_killedIsComplete) {
+        Finish();
     }
     m_killed = true;
+    // A callback running now holds its own copy (Apply, Finish), so dropping these is safe.
+    m_onUpdate = nullptr;
+    m_onComplete = nullptr;
 }
 
 void Tweener::Advance(double seconds, int64_t frame) {

@@ -40,8 +40,11 @@ class Tweener {
     Tweener& SetIgnoreEngineTimeScale(bool ignore);
     Tweener& OnUpdate(Callback callback);
     Tweener& OnComplete(Callback callback);
+    // A kill without `complete` still runs the complete callback (the value stays where it is).
+    Tweener& SetKilledIsComplete(bool killedIsComplete);
 
-    // Stops the tween; with `complete` it first jumps to its end and runs the complete callback.
+    // Stops the tween; with `complete` it first jumps to its end and runs the complete callback. A
+    // stopped tween lets go of its callbacks (and whatever they hold).
     void Kill(bool complete = false);
 
     const TweenValue& value() const { return m_value; }
@@ -54,6 +57,7 @@ class Tweener {
     Ease ease() const { return m_ease; }
     const void* target() const { return m_target; }
     bool ignoreEngineTimeScale() const { return m_ignoreTimeScale; }
+    bool killedIsComplete() const { return m_killedIsComplete; }
     // Seconds since the tween started, the delay included.
     double elapsed() const { return m_elapsed; }
     bool completed() const { return m_completed; }
@@ -73,6 +77,7 @@ class Tweener {
     Ease m_ease = kDefaultEase;
     const void* m_target = nullptr;
     bool m_ignoreTimeScale = false;
+    bool m_killedIsComplete = false;
     Callback m_onUpdate, m_onComplete;
     double m_elapsed = 0;
     int64_t m_createdFrame;

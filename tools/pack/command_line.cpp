@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "check_skills.h"
 #include "content_build.h"
 #include "engine/engine_log.h"
 #include "inspect.h"
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "       gamehost-pack inspect FILE\n"
     "       gamehost-pack verify SERVER_FOLDER [--public-key FILE]\n"
     "       gamehost-pack keygen KEYFILE\n"
-    "       gamehost-pack new NAME FOLDER\n";
+    "       gamehost-pack new NAME FOLDER\n"
+    "       gamehost-pack check-skills CONTENT_FOLDER\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "gamehost-pack: " << why << "\n" << kUsage;
@@ -143,6 +145,10 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     if (args[0] == "verify") return VerifyFolder(args, out, err);
     if (args[0] == "keygen") return MakeKey(args, out, err);
     if (args[0] == "new") return NewContent(args, out, err);
+    if (args[0] == "check-skills") {
+        if (args.size() != 2) return Usage(err, "check-skills needs one content folder");
+        return CheckSkills(args[1], out, err);
+    }
     if (args[0] == "--help" || args[0] == "help") {
         out << kUsage;
         return 0;

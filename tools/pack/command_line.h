@@ -7,8 +7,10 @@
 //   gamehost-pack verify SERVER_FOLDER [--public-key FILE]
 //   gamehost-pack keygen KEYFILE
 //   gamehost-pack new NAME FOLDER
+//   gamehost-pack check-skills CONTENT_FOLDER
 //
-// Exit status: 0 success, 1 a refused build, a file that read with errors or a folder with problems,
+// Exit status: 0 success, 1 a refused build, a file that read with errors, a folder with problems or a
+// skill timeline naming a missing asset,
 // 2 a usage error.
 #include <ostream>
 #include <string>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "battle/battle_data_asset.h"
 #include "engine/file_layer.h"
 #include "engine/scene_description.h"
 #include "host_components.h"
@@ -39,6 +40,22 @@ bool IsScene(const std::string& path) {
 
 bool IsNodeTemplate(const std::string& path) {
     return Lower(path).ends_with(".prefab");
+}
+
+bool IsDataAsset(const std::string& path) {
+    return Lower(path).ends_with(".asset");
+}
+
+// A battle record (a data asset whose "class" names one) reads, and its containers hold no duplicate
+// id and lists of equal length; the game would only log those at run time.
+bool CheckBattleRecord(const std::string& file, const std::string& text, std::string& error) {
+    const auto json = VODAdiv::BattleJson::parse(text, nullptr, false);
+    std::string faults;
+    for (const std::string& fault : VODAdiv::CheckBattleData(json))
+        faults += (faults.empty() ? "" : "; ") + fault;
+    if (faults.empty()) return true;
+    error = file + ": " + faults;
+    return false;
 }
 
 bool Read(const std::string& contentFolder, const std::string& file, std::string& text, std::string& error) {
@@ -111,6 +128,7 @@ bool CheckFile(const std::string& contentFolder, const std::string& file, const 
     if (IsLuaSource(file)) return CheckLuaSyntax(file, text, error);
     if (IsScene(file)) return CheckSceneComponents(file, text, error);
     if (IsNodeTemplate(file)) return CheckTemplateComponents(file, text, error);
+    if (IsDataAsset(file)) return CheckBattleRecord(file, text, error);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Checks at pack time of what the game would refuse only at run time: JSON files parse (a fault names
 // its line and column), UI package descriptions parse and their textures exist, Lua sources compile, and
-// the component types of the first scene, the scenes and the node templates are the host's.
+// the component types of the first scene, the scenes and the node templates are the host's, and battle
+// records read with unique ids and lists of equal length.
 #include <string>
 
 #include "build_rules.h"

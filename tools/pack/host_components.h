@@ -7,8 +7,9 @@
 
 namespace pack {
 
-inline constexpr std::array<std::string_view, 7> kHostComponents = {
-    "DownloadView", "GameManager", "Main", "QLog", "Startup", "Updater", "clientZivuApp",
+inline constexpr std::array<std::string_view, 11> kHostComponents = {
+    "DownloadView", "EditorCopyMapConfig", "GameManager", "Main",    "MyTileMap",     "NodeBehavior",
+    "QLog",         "SkillEditorView",     "Startup",     "Updater", "clientZivuApp",
 };
 
 }  // namespace pack

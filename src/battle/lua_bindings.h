@@ -1,0 +1,17 @@
+#pragma once
+// The battle classes for the scripts. Library gamehost_battle_lua, so the battle library links no Lua.
+//   TweenUtils (global table): TweenFloat, TweenVector2, TweenVector3, StopTween, KillTween, TurnCard,
+//   SetEase, OnComplete, SetDelay, SetLoops, SetTarget, SetKilledIsComplate; tweens are UI.Tweener values.
+namespace lua {
+class State;
+}
+
+namespace host {
+
+// Binds every battle class in `state`. Main thread only.
+void RegisterBattleBindings(lua::State& state);
+
+// The tween helpers (part of RegisterBattleBindings).
+void RegisterBattleTweenBindings(lua::State& state);
+
+}  // namespace host
