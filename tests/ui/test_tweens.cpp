@@ -83,6 +83,23 @@ TEST_F(UITest, TweenKillAndTargets) {
     EXPECT_EQ(vector->value().vec3(), (engine::Vector3{0.75f, 1.5f, 2.25f}));
 }
 
+TEST_F(UITest, AKilledTweenLetsGoOfItsCallbacksAndMayCountAsComplete) {
+    auto held = std::make_shared<int>(0);
+    auto plain = Tweens::Instance().To(0.0f, 1.0f, 2.0);
+    plain->OnUpdate([held](ui::Tweener&) {}).OnComplete([held](ui::Tweener&) { ++*held; });
+    int completed = 0;
+    auto counted = Tweens::Instance().To(0.0f, 1.0f, 2.0);
+    counted->SetKilledIsComplete(true).OnComplete([&](ui::Tweener&) { ++completed; });
+    Step(0.5);
+    EXPECT_EQ(held.use_count(), 3);
+    plain->Kill();
+    counted->Kill();
+    EXPECT_EQ(held.use_count(), 1) << "the callbacks went with the kill";
+    EXPECT_EQ(*held, 0);
+    EXPECT_EQ(completed, 1);
+    EXPECT_LT(counted->value().x, 1.0f) << "the value stays where it was";
+}
+
 TEST_F(UITest, TweenFollowsTheTimeScaleUnlessToldNot) {
     engine::Time::SetTimeScale(0.5);
     auto game = Tweens::Instance().To(0.0f, 1.0f, 1.0);
