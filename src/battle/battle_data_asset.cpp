@@ -460,7 +460,125 @@ std::vector<std::string> Check(const BattleJson& asset) {
     return ProblemsOf(record);
 }
 
+// ------------------------------------------------------------------------------------------ writing
+
+BattleJson Vec(const engine::Vector3& v) {
+    return BattleJson::array({v.x, v.y, v.z});
+}
+
+BattleJson EventBase(const AniEvent& e) {
+    return {{"aniEventType", static_cast<int>(e.aniEventType)}, {"_delayTime", e._delayTime}};
+}
+
+BattleJson ToJson(const AniDamageEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_hitEffectPath"] = e._hitEffectPath;
+    j["isInheritRotation"] = e.isInheritRotation;
+    j["isBind"] = e.isBind;
+    j["bind"] = static_cast<int>(e.bind);
+    j["_offset"] = Vec(e._offset);
+    j["duration"] = e.duration;
+    j["weight"] = e.weight;
+    return j;
+}
+
+BattleJson ToJson(const AniProjectileEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_projectilePath"] = e._projectilePath;
+    j["_startBind"] = static_cast<int>(e._startBind);
+    j["_startOffset"] = Vec(e._startOffset);
+    j["_endBind"] = static_cast<int>(e._endBind);
+    j["_endOffset"] = Vec(e._endOffset);
+    j["_boomEffectPath"] = e._boomEffectPath;
+    j["_speed"] = e._speed;
+    j["_radian"] = e._radian;
+    j["_boomDuration"] = e._boomDuration;
+    j["_damageTime"] = e._damageTime;
+    j["_damageWeight"] = e._damageWeight;
+    return j;
+}
+
+BattleJson ToJson(const AniEffectEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_effectPath"] = e._effectPath;
+    j["_target"] = e._target;
+    j["_isInheritRotation"] = e._isInheritRotation;
+    j["_isBind"] = e._isBind;
+    j["_isBindAll"] = e._isBindAll;
+    j["_isLookAt"] = e._isLookAt;
+    j["_bind"] = static_cast<int>(e._bind);
+    j["_tagBind"] = static_cast<int>(e._tagBind);
+    j["_offset"] = Vec(e._offset);
+    j["_duration"] = e._duration;
+    j["_isRotation"] = e._isRotation;
+    j["_isFxRotation"] = e._isFxRotation;
+    return j;
+}
+
+BattleJson ToJson(const AniShakeEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_shakeTime"] = e._shakeTime;
+    j["_shakeAmount"] = e._shakeAmount;
+    j["_shakeSpeed"] = e._shakeSpeed;
+    j["_shakeType"] = e._shakeType;
+    return j;
+}
+
+BattleJson ToJson(const CameraCtlrEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_isBlendMoveZ"] = e._isBlendMoveZ;
+    j["_blendMoveVlaue"] = e._blendMoveVlaue;
+    j["_blendMoveTime"] = e._blendMoveTime;
+    j["_moveCurve"] = static_cast<int>(e._moveCurve);
+    j["_isBlendMoveX"] = e._isBlendMoveX;
+    return j;
+}
+
+BattleJson ToJson(const PlayAnimatorEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_aniName"] = e._aniName;
+    return j;
+}
+
+BattleJson ToJson(const CommonEvent& e) {
+    BattleJson j = EventBase(e);
+    j["commonType"] = static_cast<int>(e.commonType);
+    j["keyValue"] = e.keyValue;
+    return j;
+}
+
+BattleJson ToJson(const AnimatorEndEvent& e) {
+    BattleJson j = EventBase(e);
+    j["_backTime"] = e._backTime;
+    return j;
+}
+
+template <class T>
+BattleJson List(const std::vector<T>& events) {
+    BattleJson list = BattleJson::array();
+    for (const T& e : events) list.push_back(ToJson(e));
+    return list;
+}
+
 }  // namespace
+
+BattleJson SkillInfoToJson(const SO_SkillInfo& skill) {
+    BattleJson j;
+    j[std::string(kRecordClassKey)] = "SO_SkillInfo";
+    j["_skillid"] = skill._skillid;
+    j["_aniName"] = skill._aniName;
+    j["_aniTime"] = skill._aniTime;
+    j["_modePath"] = skill._modePath;
+    j["_damageEvents"] = List(skill._damageEvents);
+    j["_projectileEvents"] = List(skill._projectileEvents);
+    j["_effectEvents"] = List(skill._effectEvents);
+    j["_shakeEvents"] = List(skill._shakeEvents);
+    j["_cameraCtlrEvents"] = List(skill._cameraCtlrEvents);
+    j["_playAnimatorEvents"] = List(skill._playAnimatorEvents);
+    j["_commonEvents"] = List(skill._commonEvents);
+    j["_animatorEndEventEvents"] = List(skill._animatorEndEventEvents);
+    return j;
+}
 
 std::string BattleDataClassOf(const BattleJson& asset) {
     const std::string held = ClassOf(asset);

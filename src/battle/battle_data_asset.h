@@ -38,6 +38,10 @@ bool ReadBattleData(const BattleJson& asset, SO_SequenceSkillsData& out, std::st
 bool ReadBattleData(const BattleJson& asset, SO_SkillBuffData& out, std::string& error);
 bool ReadBattleData(const BattleJson& asset, SO_SkillInfo& out, std::string& error);
 
+// The timeline as JSON in the asset form, every field written (defaults included), "class" first; each
+// event also carries its kind as "aniEventType". ReadBattleData reads it back.
+BattleJson SkillInfoToJson(const SO_SkillInfo& skill);
+
 // Every fault of a battle record asset: a member of the wrong type, duplicate ids, lists of unequal
 // length. Empty for a sound record and for data assets that are not battle records.
 std::vector<std::string> CheckBattleData(const BattleJson& asset);

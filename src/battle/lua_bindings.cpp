@@ -1,10 +1,16 @@
 // Lua bindings of the battle classes. Each binding checks its arguments, calls the C++ API and pushes
 // the results.
 //
-// Index: [SECTION] tweens · [SECTION] registration
+// Index: [SECTION] tweens · [SECTION] battle data · [SECTION] registration
 #include "battle/lua_bindings.h"
 
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "battle/battle_data_asset.h"
 #include "battle/tween_utils.h"
+#include "engine/bundle_objects.h"
 #include "lua/class_binder.h"
 #include "lua/object_box.h"
 #include "ui/lua_bindings.h"
@@ -98,16 +104,73 @@ void BindTweenUtils(lua::State& state) {
         });
 }
 
+// ------------------------------------------------------------------------------- [SECTION] battle data
+
+// The class table VODAdiv.BattleData: readers of battle data assets for the scripts.
+struct BattleData {};
+
+// Pushes a JSON value as Lua values: objects and arrays as tables (arrays from index 1), null as nil.
+void PushJson(lua_State* L, const VODAdiv::BattleJson& j) {
+    if (j.is_object()) {
+        lua_createtable(L, 0, static_cast<int>(j.size()));
+        for (const auto& [key, value] : j.items()) {
+            PushJson(L, value);
+            lua_setfield(L, -2, key.c_str());
+        }
+    } else if (j.is_array()) {
+        lua_createtable(L, static_cast<int>(j.size()), 0);
+        for (size_t i = 0; i < j.size(); ++i) {
+            PushJson(L, j[i]);
+            lua_rawseti(L, -2, static_cast<int>(i + 1));
+        }
+    } else if (j.is_string()) {
+        const auto& text = j.get_ref<const std::string&>();
+        lua_pushlstring(L, text.data(), text.size());
+    } else if (j.is_boolean()) {
+        lua_pushboolean(L, j.get<bool>());
+    } else if (j.is_number()) {
+        lua_pushnumber(L, j.get<double>());
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+void BindBattleData(lua::State& state) {
+    lua::State* owner = &state;
+    // ReadSkillInfo(dataAsset): the skill timeline as a table of its fields (defaults filled in, each event
+    // with its aniEventType), or nil and the error.
+    lua::Class<BattleData>(state, "VODAdiv", "BattleData")
+        .Static("ReadSkillInfo",
+                [owner](const engine::DataAsset* asset)
+                    -> std::tuple<std::optional<lua::Table>, std::optional<std::string>> {
+                    if (!asset) return {std::nullopt, "no data asset"};
+                    VODAdiv::SO_SkillInfo skill;
+                    std::string error;
+                    if (!VODAdiv::ReadBattleData(asset->data(), skill, error))
+                        return {std::nullopt, asset->name() + ": " + error};
+                    lua_State* L = owner->L();
+                    PushJson(L, VODAdiv::SkillInfoToJson(skill));
+                    lua::Table table(L, -1);
+                    lua_pop(L, 1);
+                    return {table, std::nullopt};
+                });
+}
+
 }  // namespace
 
 void RegisterBattleTweenBindings(lua::State& state) {
     BindTweenUtils(state);
 }
 
+void RegisterBattleDataBindings(lua::State& state) {
+    BindBattleData(state);
+}
+
 // ---------------------------------------------------------------------------- [SECTION] registration
 
 void RegisterBattleBindings(lua::State& state) {
     RegisterBattleTweenBindings(state);
+    RegisterBattleDataBindings(state);
 }
 
 }  // namespace host

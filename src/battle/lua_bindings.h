@@ -2,6 +2,7 @@
 // The battle classes for the scripts. Library gamehost_battle_lua, so the battle library links no Lua.
 //   TweenUtils (global table): TweenFloat, TweenVector2, TweenVector3, StopTween, KillTween, TurnCard,
 //   SetEase, OnComplete, SetDelay, SetLoops, SetTarget, SetKilledIsComplate; tweens are UI.Tweener values.
+//   VODAdiv.BattleData.ReadSkillInfo(dataAsset): a skill timeline (SO_SkillInfo) as a Lua table.
 namespace lua {
 class State;
 }
@@ -11,7 +12,8 @@ namespace host {
 // Binds every battle class in `state`. Main thread only.
 void RegisterBattleBindings(lua::State& state);
 
-// The tween helpers (part of RegisterBattleBindings).
+// The tween helpers and the battle data readers (parts of RegisterBattleBindings).
 void RegisterBattleTweenBindings(lua::State& state);
+void RegisterBattleDataBindings(lua::State& state);
 
 }  // namespace host

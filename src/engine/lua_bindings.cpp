@@ -1,5 +1,5 @@
-// Lua bindings of the engine layer's application and clock (static members only), of text assets, and
-// scene nodes as handles (name and active flag) so that pooled and loaded objects reach the scripts.
+// Lua bindings of the engine layer's application and clock (static members only), of text and data assets,
+// and scene nodes as handles (name and active flag) so that pooled and loaded objects reach the scripts.
 #include "engine/lua_bindings.h"
 
 #include <string>
@@ -47,6 +47,10 @@ void RegisterEngineBindings(lua::State& state) {
         .Property("name", [](const TextAsset& asset) { return asset.name(); })
         .Property("text", [](const TextAsset& asset) { return asset.text(); })
         .Property("bytes", [](const TextAsset& asset) { return asset.bytes(); });
+    // Data assets too; the subsystems that know a data asset's records read them (VODAdiv.BattleData).
+    lua::Class<DataAsset>(state, "", "DataAsset").Property("name", [](const DataAsset& asset) {
+        return asset.name();
+    });
 }
 
 }  // namespace engine

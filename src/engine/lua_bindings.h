@@ -1,6 +1,6 @@
 #pragma once
 // The engine classes that scripts run by the host use: the global tables Application, Time and Node, and
-// the class TextAsset.
+// the classes TextAsset and DataAsset.
 namespace lua {
 class State;
 }
