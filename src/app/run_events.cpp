@@ -1,16 +1,27 @@
 #include "app/run_events.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace app {
 
 RunEvents::~RunEvents() {
-    if (m_out && m_out != stdout) std::fclose(m_out);
+    if (m_out) std::fclose(m_out);
 }
 
+// On stdout the events get the stream to themselves: whatever else the run prints there (the scripts'
+// print) goes to stderr instead, so every line of stdout parses.
 bool RunEvents::Open(const std::string& path, std::string& error) {
-    m_out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    if (path == "-") {
+        std::fflush(stdout);
+        const int events = dup(STDOUT_FILENO);
+        if (events >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) m_out = fdopen(events, "w");
+        m_toStdout = m_out != nullptr;
+    } else {
+        m_out = std::fopen(path.c_str(), "w");
+    }
     if (m_out) return true;
     error = "cannot write the events file " + path + ": " + std::strerror(errno);
     return false;

@@ -27,9 +27,10 @@ class RunEvents {
     RunEvents(const RunEvents&) = delete;
     RunEvents& operator=(const RunEvents&) = delete;
 
-    // Opens `path` for writing ("-": stdout). False with `error` when it cannot be written.
+    // Opens `path` for writing ("-": stdout, whose other output then goes to stderr). False with
+    // `error` when it cannot be written.
     bool Open(const std::string& path, std::string& error);
-    bool toStdout() const { return m_out == stdout; }
+    bool toStdout() const { return m_toStdout; }
 
     // Writes {"event": event, "time": ..., fields...} as one line; nothing when not open.
     void Write(const std::string& event,
@@ -38,6 +39,7 @@ class RunEvents {
   private:
     std::mutex m_mutex;
     std::FILE* m_out = nullptr;
+    bool m_toStdout = false;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 

@@ -36,7 +36,8 @@ TEST(Gamehost, RunsThePackageForTheFramesAsked) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data/files/Log")) << r.output;
     // --quiet leaves the errors (this package lacks the start-up's files), and only them.
-    const Result quiet = RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet");
+    const Result quiet =
+        RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet");
     EXPECT_EQ(quiet.status, 0) << quiet.output;
     EXPECT_NE(quiet.output.find("[Error] FileNotFoundException"), std::string::npos) << quiet.output;
     std::istringstream lines(quiet.output);
