@@ -7,19 +7,20 @@
 namespace cli {
 namespace {
 
+// Edits (insert, delete, replace, swap of neighbours) that turn `a` into `b`.
 size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }
-    return row[b.size()];
+    return d[a.size()][b.size()];
 }
 
 std::vector<std::string> OptionNames(const CLI::App& command) {
@@ -98,6 +99,12 @@ std::optional<int> Parse(CLI::App& program, const std::vector<std::string>& args
         out << version.what() << "\n";
         return kExitOk;
     } catch (const CLI::ParseError& error) {
+        // Values are checked before the help flag is seen: asking for help still gets it.
+        if (std::find_if(args.begin(), args.end(),
+                         [](const std::string& a) { return a == "-h" || a == "--help"; }) != args.end()) {
+            out << SelectedCommand(program).help();
+            return kExitOk;
+        }
         return UsageError(SelectedCommand(program), ErrorMessage(program, error), err);
     }
 }
@@ -133,8 +140,9 @@ std::string CommandPath(const CLI::App& command) {
 }
 
 std::string Nearest(const std::string& typed, const std::vector<std::string>& names) {
+    // Short names allow one edit, longer ones two, long ones three.
     std::string best;
-    size_t bestDistance = std::max<size_t>(1, std::min<size_t>(3, typed.size() / 3)) + 1;
+    size_t bestDistance = (typed.size() <= 3 ? 1 : typed.size() <= 8 ? 2 : 3) + 1;
     for (const std::string& name : names) {
         const size_t distance = EditDistance(typed, name);
         if (distance < bestDistance) {
