@@ -76,6 +76,7 @@ void AttachTerminalView(engine::Engine& engine, const RunOptions& options, RunEv
     settings.canAsk = isatty(STDIN_FILENO) != 0;
     settings.interactive = isatty(STDOUT_FILENO) != 0;
     settings.show = !options.quiet && !events.toStdout();
+    settings.playerInWindow = options.view.window;
     settings.events = &events;
     settings.onUpdateFailed = [&watch](const std::string& message) { watch.UpdateFailed(message); };
     node->AddComponent<TerminalView>()->Configure(std::move(settings));

@@ -254,8 +254,8 @@ void TerminalView::AnswerPrompt(ui::UIComponent& window) {
     if (!sure) sure = ShownButton(window, "Btn_Sure");
     ui::Button* cancel = ShownButton(window, "Btn_Cancel");
     if (!sure || !cancel) return;
-    // Unseen, the prompt is left to the player (in the window) unless an answer was given.
-    if (!m_settings.show && m_settings.answer == PromptAnswer::Ask) return;
+    // Unseen, or with a window, the prompt is left to the player unless an answer was given.
+    if ((!m_settings.show || m_settings.playerInWindow) && m_settings.answer == PromptAnswer::Ask) return;
     bool yes = m_settings.answer == PromptAnswer::Yes;
     if (m_settings.answer == PromptAnswer::Ask) {
         yes = m_settings.canAsk && AskPlayer();

@@ -37,7 +37,8 @@ class TerminalView : public engine::Component {
         bool interactive = false;  // stdout is a terminal: the progress line is rewritten in place
         std::function<void()> onLoginReached;  // called once, in the frame the login screen was opened
         bool show = true;                      // print on stdout; false: events and given answers only
-        RunEvents* events = nullptr;           // where the run's events go; null: nowhere
+        bool playerInWindow = false;  // a window takes the player's clicks: Ask leaves the prompt to them
+        RunEvents* events = nullptr;  // where the run's events go; null: nowhere
         // Called each time the update offers a retry (a failed update), with the message it shows.
         std::function<void(const std::string& message)> onUpdateFailed;
     };
