@@ -173,13 +173,9 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, Comman
     cli::SetUpProgram(program);
     CLI::App* run = AddRunCommand(program, commandLine.run);
     CLI::App* exec = AddExecCommand(program, commandLine.exec);
-    CLI::App* help = cli::AddCommand(program, "help", "Show this help and exit");
+    cli::HelpCommand help(program);
     if (auto status = cli::Parse(program, args, out, err)) return status;
-    if (help->parsed()) {
-        program.clear();  // else the help is that of the command "help"
-        out << program.help();
-        return cli::kExitOk;
-    }
+    if (auto status = help.Answer(out, err)) return *status;
     if (run->parsed()) {
         commandLine.command = CommandLine::Command::Run;
         return std::nullopt;

@@ -69,6 +69,12 @@ std::string MismatchMessage(const std::string& what) {
     return what;
 }
 
+// The help of `command`, its usage line starting with the program's name.
+std::string HelpOf(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    return parent ? command.help(CommandPath(*parent)) : command.help();
+}
+
 }  // namespace
 
 void SetUpProgram(CLI::App& program) {
@@ -84,6 +90,29 @@ CLI::App* AddCommand(CLI::App& parent, const std::string& name, const std::strin
     CLI::App* command = parent.add_subcommand(name, summary);
     if (!text.empty()) command->footer(text + "\n\n" + kExitStatusTable);
     return command;
+}
+
+HelpCommand::HelpCommand(CLI::App& program)
+    : m_program(program), m_command(AddCommand(program, "help", "Show this help, or a command's, and exit")) {
+    m_command->add_option("COMMAND", m_topic, "the command whose help to show")->type_name("");
+    program.require_subcommand(0, 1);  // one command at most, so "help run" names "run" and does not run it
+}
+
+std::optional<int> HelpCommand::Answer(std::ostream& out, std::ostream& err) {
+    if (!m_command->parsed()) return std::nullopt;
+    m_program.clear();  // else the help shown is that of the command "help"
+    if (m_topic.empty()) {
+        out << m_program.help();
+        return kExitOk;
+    }
+    const std::vector<CLI::App*> named =
+        m_program.get_subcommands([this](CLI::App* sub) { return sub->get_name() == m_topic; });
+    if (named.empty())
+        return UsageError(
+            *m_command,
+            WithHint("unknown command \"" + m_topic + "\"", Nearest(m_topic, CommandNames(m_program))), err);
+    out << HelpOf(*named.front());
+    return kExitOk;
 }
 
 std::optional<int> Parse(CLI::App& program, const std::vector<std::string>& args, std::ostream& out,
@@ -102,7 +131,7 @@ std::optional<int> Parse(CLI::App& program, const std::vector<std::string>& args
         // Values are checked before the help flag is seen: asking for help still gets it.
         if (std::find_if(args.begin(), args.end(),
                          [](const std::string& a) { return a == "-h" || a == "--help"; }) != args.end()) {
-            out << SelectedCommand(program).help();
+            out << HelpOf(SelectedCommand(program));
             return kExitOk;
         }
         return UsageError(SelectedCommand(program), ErrorMessage(program, error), err);

@@ -21,6 +21,19 @@ void SetUpProgram(CLI::App& program);
 CLI::App* AddCommand(CLI::App& parent, const std::string& name, const std::string& summary,
                      const std::string& text = "");
 
+// The command "help [COMMAND]" of a program with commands: the program's help, or the named command's.
+class HelpCommand {
+  public:
+    explicit HelpCommand(CLI::App& program);
+    // After the parse: when "help" was the command, prints the help asked for and returns the status.
+    std::optional<int> Answer(std::ostream& out, std::ostream& err);
+
+  private:
+    CLI::App& m_program;
+    CLI::App* m_command;
+    std::string m_topic;
+};
+
 // Parses `args` (without the program name). Returns nothing when the program goes on; otherwise the
 // exit status, after printing the help or the version on `out` (0) or the error on `err` (kExitUsage).
 // Option callbacks report a bad value by throwing CLI::ValidationError(message).

@@ -177,13 +177,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     AddVerifyCommand(program, work);
     AddKeygenCommand(program, work);
     AddNewCommand(program, work);
-    CLI::App* help = cli::AddCommand(program, "help", "Show this help and exit");
+    cli::HelpCommand help(program);
     if (const auto status = cli::Parse(program, args, out, err)) return *status;
-    if (help->parsed()) {
-        program.clear();  // else the help is that of the command "help"
-        out << program.help();
-        return cli::kExitOk;
-    }
+    if (auto status = help.Answer(out, err)) return *status;
     if (!work)
         return cli::UsageError(program, "a command is needed (build, inspect, verify, keygen, new)", err);
     return work(out, err);
