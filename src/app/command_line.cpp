@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "cli/command_line_convention.h"
+
 namespace app {
 namespace {
 
@@ -10,108 +12,41 @@ bool ParseNumber(const std::string& text, long long& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
-std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::string& error) {
-    CommandLine cl;
-    cl.command = CommandLine::Command::Run;
-    RunOptions& o = cl.run;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = "option " + a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        const ViewOptionResult view = ParseViewOption(args, i, o.view, error);
-        if (view == ViewOptionResult::Bad) return std::nullopt;
-        if (view == ViewOptionResult::Taken) continue;
-        if (a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--hot-reload") {
-            o.hotReload = true;
-        } else if (a == "--data") {
-            if (!value(o.dataDir)) return std::nullopt;
-        } else if (a == "--audio-out") {
-            if (!value(o.audioOut)) return std::nullopt;
-        } else if (a == "--mute") {
-            o.mute = true;
-        } else if (a == "--platform") {
-            if (!value(v)) return std::nullopt;
-            if (!engine::ParsePlatform(v, o.platform)) {
-                error = "unknown platform \"" + v + "\" (android, ios, windows, webgl, editor)";
-                return std::nullopt;
-            }
-        } else if (a == "--network") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseNetwork(v, o.network)) {
-                error = "unknown network \"" + v + "\" (wifi, carrier, none)";
-                return std::nullopt;
-            }
-        } else if (a == "--frames") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, o.frames)) {
-                error = "--frames takes a whole number, not \"" + v + "\"";
-                return std::nullopt;
-            }
-        } else if (a == "--seconds") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseSeconds(v, o.seconds)) {
-                error = "--seconds takes a number of seconds, not \"" + v + "\"";
-                return std::nullopt;
-            }
-        } else if (a.starts_with("--")) {
-            error = "unknown option " + a;
-            return std::nullopt;
-        } else if (o.package.empty()) {
-            o.package = a;
-        } else {
-            error = "unexpected argument \"" + a + "\"";
-            return std::nullopt;
-        }
-    }
-    if (o.package.empty()) {
-        error = "gamehost run needs an application package (a folder or a zip file)";
-        return std::nullopt;
-    }
-    if (o.frames >= 0 && o.seconds >= 0) {
-        error = "--frames and --seconds exclude each other";
-        return std::nullopt;
-    }
-    if (!CheckViewOptions(o.view, error)) return std::nullopt;
-    return cl;
+void AddPlatformOption(CLI::App& command, engine::RuntimePlatform& platform) {
+    command
+        .add_option_function<std::string>(
+            "--platform",
+            [&platform](const std::string& v) {
+                if (!engine::ParsePlatform(v, platform))
+                    throw CLI::ValidationError("unknown platform \"" + v +
+                                               "\" (android, ios, windows, webgl, editor)");
+            },
+            "android (default), ios, windows, webgl, editor")
+        ->type_name("NAME");
 }
 
-// Options come before the script; everything after it belongs to the script.
-std::optional<CommandLine> ParseExec(const std::vector<std::string>& args, std::string& error) {
-    CommandLine cl;
-    cl.command = CommandLine::Command::Exec;
-    ExecOptions& o = cl.exec;
-    size_t i = 1;
-    for (; i < args.size() && args[i].starts_with("--"); ++i) {
-        const std::string& a = args[i];
-        if (a == "--verbose") {
-            o.verbose = true;
-        } else if (a == "--seconds") {
-            if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], o.seconds)) {
-                error = "--seconds takes a number of seconds";
-                return std::nullopt;
-            }
-            ++i;
-        } else {
-            error = "unknown option " + a;
-            return std::nullopt;
-        }
-    }
-    if (i >= args.size()) {
-        error = "gamehost exec needs a Lua script";
-        return std::nullopt;
-    }
-    o.script = args[i];
-    o.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-    return cl;
+void AddFramesOption(CLI::App& command, long long& frames) {
+    command
+        .add_option_function<std::string>(
+            "--frames",
+            [&frames](const std::string& v) {
+                if (!ParseNumber(v, frames))
+                    throw CLI::ValidationError("--frames takes a whole number, not \"" + v + "\"");
+            },
+            "stop after N frames (default: until the game quits)")
+        ->type_name("N");
+}
+
+// What the run needs beyond single options.
+void CheckRun(const RunOptions& o) {
+    std::string error;
+    if (o.package.empty())
+        error = "gamehost run needs an application package (a folder or a zip file)";
+    else if (o.frames >= 0 && o.seconds >= 0)
+        error = "--frames and --seconds exclude each other";
+    else
+        CheckViewOptions(o.view, error);
+    if (!error.empty()) throw CLI::ValidationError(error);
 }
 
 }  // namespace
@@ -139,44 +74,117 @@ bool ParseNetwork(const std::string& name, engine::NetworkReachability& out) {
     return true;
 }
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return CommandLine{};
-    if (args[0] == "run") return ParseRun(args, error);
-    if (args[0] == "exec") return ParseExec(args, error);
-    error = "unknown command \"" + args[0] + "\"";
-    return std::nullopt;
+void AddNetworkOption(CLI::App& command, engine::NetworkReachability& network) {
+    command
+        .add_option_function<std::string>(
+            "--network",
+            [&network](const std::string& v) {
+                if (!ParseNetwork(v, network))
+                    throw CLI::ValidationError("unknown network \"" + v + "\" (wifi, carrier, none)");
+            },
+            "internet reachability the game sees (default: wifi); on carrier the game asks\n"
+            "before a download of 1 MiB or more")
+        ->type_name("wifi|carrier|none");
 }
 
-const char* UsageText() {
-    static const std::string text =
-        std::string(
-            "usage: gamehost COMMAND [OPTIONS]\n"
-            "\n"
-            "commands:\n"
-            "  run APP    run the application package APP (a folder or a zip file) headless\n"
-            "    --data DIR                  writable data folder (default: "
-            "~/.local/share/gamehost/PRODUCT)\n"
-            "    --platform NAME             android (default), ios, windows, webgl, editor\n"
-            "    --network wifi|carrier|none internet reachability the game sees (default: wifi)\n"
-            "    --frames N | --seconds S    stop after N frames or S seconds (default: until the game "
-            "quits)\n"
-            "    --quiet                     do not echo the engine log to stderr\n"
-            "    --audio-out FILE.wav        write the sound into FILE.wav, in step with the game's clock,\n"
-            "                                instead of playing it on the output device\n"
-            "    --mute                      play no sound (a WAV file of --audio-out stays silent)\n"
-            "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
-            "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool "
-            "frame\n") +
-        ViewUsageText(4) +
-        "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
-        "             run a Lua script in a host state with every binding and frames running headless\n"
-        "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
-        "  --help     show this text\n"
-        "\n"
-        "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
-        "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
-        "unreadable script, 124 when the time limit passed\n";
-    return text.c_str();
+void AddPromptAnswerOptions(CLI::App& command, PromptAnswer& answer) {
+    auto set = [&answer](PromptAnswer given) {
+        if (answer != PromptAnswer::Ask && answer != given)
+            throw CLI::ValidationError("--yes and --no exclude each other");
+        answer = given;
+    };
+    command.add_flag_callback(
+        "--yes", [set] { set(PromptAnswer::Yes); }, "answer that question with yes");
+    command.add_flag_callback(
+        "--no", [set] { set(PromptAnswer::No); },
+        "answer it with no (default: the player answers on a terminal, else no)");
+}
+
+void AddSecondsOption(CLI::App& command, double& seconds, const std::string& help) {
+    command
+        .add_option_function<std::string>(
+            "--seconds",
+            [&seconds](const std::string& v) {
+                if (!ParseSeconds(v, seconds))
+                    throw CLI::ValidationError("--seconds takes a number of seconds, not \"" + v + "\"");
+            },
+            help)
+        ->type_name("S");
+}
+
+CLI::App* AddRunCommand(CLI::App& program, RunOptions& o) {
+    CLI::App* run = cli::AddCommand(
+        program, "run", "Run an application package headless",
+        "Runs the application package APP (a folder or a zip file holding app.json) headless. Unless\n"
+        "--quiet, the terminal shows what a player would see: the windows' texts as they change, the\n"
+        "download's progress bar and the prompt before a large download; the engine log goes to stderr.");
+    run->add_option("APP", o.package, "the application package")->type_name("");
+    run->add_option("--data", o.dataDir, "writable data folder (default: ~/.local/share/gamehost/PRODUCT)")
+        ->type_name("DIR");
+    AddPlatformOption(*run, o.platform);
+    AddNetworkOption(*run, o.network);
+    AddPromptAnswerOptions(*run, o.answer);
+    AddFramesOption(*run, o.frames);
+    AddSecondsOption(*run, o.seconds, "stop after S seconds (default: until the game quits)");
+    run->add_flag("--quiet", o.quiet, "show no terminal view and no engine log; errors still go to stderr");
+    run->add_flag("--strict", o.strict,
+                  "end the run with status 1 at a Lua error, a failed update (the update offers a\n"
+                  "retry) or a failed first scene (an error while it loads and starts)");
+    run->add_option("--json", o.jsonEvents,
+                    "write the run's events (windows, texts, update state, progress, errors, end)\n"
+                    "as JSON lines into FILE; \"-\" is stdout (the terminal view is then not shown)")
+        ->type_name("FILE");
+    run->add_option("--audio-out", o.audioOut,
+                    "write the sound into FILE.wav, in step with the game's clock, instead of\n"
+                    "playing it on the output device")
+        ->type_name("FILE.wav");
+    run->add_flag("--mute", o.mute, "play no sound (a WAV file of --audio-out stays silent)");
+    run->add_flag("--hot-reload", o.hotReload,
+                  "re-run changed Lua sources of APP/Code/LuaFramework/Lua; SIGUSR1 restarts the\n"
+                  "Lua state, SIGUSR2 opens the tool frame");
+    AddViewOptions(*run, o.view);
+    run->callback([&o] { CheckRun(o); });
+    return run;
+}
+
+// Options come before the script; everything after it belongs to the script.
+CLI::App* AddExecCommand(CLI::App& program, ExecOptions& o) {
+    CLI::App* exec = cli::AddCommand(
+        program, "exec", "Run a Lua script in a host state: gamehost exec [OPTIONS] SCRIPT.lua [ARGS...]",
+        "Runs SCRIPT.lua in a host Lua state with every binding, frames running headless, until it\n"
+        "calls Application.Quit(code) (the exit status) or the time limit passed (124). Options come\n"
+        "before the script; ARGS after it are the script's (arg[1]...). A Lua error exits with 1.");
+    exec->prefix_command();
+    AddSecondsOption(*exec, o.seconds, "time limit (default 30)");
+    exec->add_flag("--verbose", o.verbose, "echo the whole engine log, not only its errors");
+    exec->callback([exec, &o] {
+        std::vector<std::string> rest = exec->remaining();
+        if (!rest.empty() && rest.front().starts_with("-")) throw CLI::ExtrasError(exec->get_name(), rest);
+        if (rest.empty()) throw CLI::ValidationError("gamehost exec needs a Lua script");
+        o.script = rest.front();
+        o.args.assign(rest.begin() + 1, rest.end());
+    });
+    return exec;
+}
+
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, CommandLine& commandLine,
+                                    std::ostream& out, std::ostream& err) {
+    CLI::App program("gamehost: the native host of the game, run headless from the command line", "gamehost");
+    cli::SetUpProgram(program);
+    CLI::App* run = AddRunCommand(program, commandLine.run);
+    CLI::App* exec = AddExecCommand(program, commandLine.exec);
+    cli::HelpCommand help(program);
+    if (auto status = cli::Parse(program, args, out, err)) return status;
+    if (auto status = help.Answer(out, err)) return *status;
+    if (run->parsed()) {
+        commandLine.command = CommandLine::Command::Run;
+        return std::nullopt;
+    }
+    if (exec->parsed()) {
+        commandLine.command = CommandLine::Command::Exec;
+        return std::nullopt;
+    }
+    return cli::UsageError(program, "a command is needed (run, exec; --help lists them)", err);
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
 // gamehost: the native host of the game, run headless from the command line.
-#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -8,21 +8,15 @@
 #include "app/run_game.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
-    const auto commandLine = app::ParseCommandLine(args, error);
-    if (!commandLine) {
-        std::fprintf(stderr, "gamehost: %s\n\n%s", error.c_str(), app::UsageText());
-        return app::kExitBadInput;
-    }
-    switch (commandLine->command) {
-        case app::CommandLine::Command::Help:
-            std::fputs(app::UsageText(), stdout);
-            return 0;
+    app::CommandLine commandLine;
+    if (const auto status = app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                                  commandLine, std::cout, std::cerr))
+        return *status;
+    switch (commandLine.command) {
         case app::CommandLine::Command::Run:
-            return app::RunGame(commandLine->run);
+            return app::RunGame(commandLine.run);
         case app::CommandLine::Command::Exec:
-            return app::ExecScript(commandLine->exec);
+            return app::ExecScript(commandLine.exec);
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "startup/strata_info.h"
 #include "ui/button.h"
 #include "ui/controller.h"
+#include "ui/text_field.h"
 #include "ui/tree_dump.h"
 #include "ui/ui_root.h"
 #include "ui/window.h"
@@ -67,6 +68,25 @@ ui::Button* ShownButton(const ui::UIComponent& window, const char* name) {
     return button && button->isVisibleOnScreen() ? button : nullptr;
 }
 
+// The message of a tip page or window.
+std::string TipText(const ui::UIComponent& pane) {
+    const auto* text = pane.GetChild<ui::TextField>("Txt_Tip");
+    return text ? text->text() : std::string();
+}
+
+// A window is named after its content when it has no name of its own.
+std::string WindowName(const ui::UIObject& object) {
+    if (!object.name().empty()) return object.name();
+    const auto* window = dynamic_cast<const ui::Window*>(&object);
+    return window && window->contentPane() ? window->contentPane()->name() : std::string();
+}
+
+nlohmann::ordered_json TextsJson(const std::vector<VisibleText>& texts) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const VisibleText& t : texts) out.push_back({{"object", t.object}, {"text", t.text}});
+    return out;
+}
+
 }  // namespace
 
 std::vector<VisibleText> VisibleTexts(const std::vector<std::string>& dump) {
@@ -107,6 +127,49 @@ void TerminalView::LateUpdate() {
     }
     if (update) AnswerPrompt(*update);
     CheckLoginReached(update != nullptr);
+    if (m_settings.events) ReportWindows(root);
+    TrackUpdateState(root, update);
+}
+
+void TerminalView::Event(const std::string& event, const nlohmann::ordered_json& fields) {
+    if (m_settings.events) m_settings.events->Write(event, fields);
+}
+
+void TerminalView::ReportWindows(const ui::UIComponent& root) {
+    std::vector<std::string> shown;
+    for (const auto& child : root.children()) {
+        auto* component = dynamic_cast<ui::UIComponent*>(child.get());
+        if (!component || !component->isVisibleOnScreen()) continue;
+        std::string name = WindowName(*component);
+        if (std::find(m_windows.begin(), m_windows.end(), name) == m_windows.end())
+            Event("window", {{"name", name}, {"texts", TextsJson(VisibleTexts(ui::DumpTree(*component)))}});
+        shown.push_back(std::move(name));
+    }
+    m_windows = std::move(shown);
+}
+
+// The update flow's state as its windows show it: a tip page with one (retry) button, or the tip
+// window, is a failure; the tip page with confirm and cancel is the size prompt.
+void TerminalView::TrackUpdateState(const ui::UIComponent& root, const ui::UIComponent* update) {
+    std::string state, message;
+    if (const ui::UIComponent* tip = FindShown(root, host::StartUpWndManager::kTipComponent)) {
+        state = "failed";
+        message = TipText(*tip);
+    } else if (update && SelectedPage(*update, "Ctrl_Tip") == 1) {
+        state = SelectedPage(*update, "Ctrl_BtnType") == 1 ? "prompt" : "failed";
+        message = TipText(*update);
+    } else if (update) {
+        state = m_download ? "downloading" : "checking";
+    } else if (m_loginReached) {
+        state = "done";
+    }
+    if (state == m_updateState) return;
+    m_updateState = state;
+    if (state.empty()) return;
+    nlohmann::ordered_json fields = {{"state", state}};
+    if (!message.empty()) fields["message"] = message;
+    Event("update", fields);
+    if (state == "failed" && m_settings.onUpdateFailed) m_settings.onUpdateFailed(message);
 }
 
 void TerminalView::PrintTextChanges(const std::vector<VisibleText>& texts) {
@@ -114,6 +177,8 @@ void TerminalView::PrintTextChanges(const std::vector<VisibleText>& texts) {
     for (const VisibleText& t : texts) {
         if (m_download && t.object == kProgressText) continue;
         if (std::find(m_texts.begin(), m_texts.end(), t) != m_texts.end()) continue;
+        Event("text", {{"object", t.object}, {"text", t.text}});
+        if (!m_settings.show) continue;
         if (!printed && m_download && m_settings.interactive) std::fputc('\n', stdout);
         printed = true;
         std::string text = t.text;
@@ -144,9 +209,13 @@ void TerminalView::ShowProgress() {
     const int percent = static_cast<int>(running->downloadedBytes * 100 / running->totalSize);
     const std::string line =
         ProgressLine(running->downloadedBytes, running->totalSize, Strata::Download::TotalBandwidth());
-    if (m_settings.interactive) {
+    if (percent != m_reportedPercent)
+        Event("progress",
+              {{"done", running->downloadedBytes}, {"total", running->totalSize}, {"percent", percent}});
+    m_reportedPercent = percent;
+    if (m_settings.show && m_settings.interactive) {
         if (line != m_lastLine) std::printf("\r  %s   ", line.c_str());
-    } else if (m_lastPercent < 0 || percent / 10 != m_lastPercent / 10) {
+    } else if (m_settings.show && (m_lastPercent < 0 || percent / 10 != m_lastPercent / 10)) {
         std::printf("  %s\n", line.c_str());
     }
     m_lastPercent = percent;
@@ -162,10 +231,16 @@ void TerminalView::EndProgress() {
     const auto average = static_cast<std::int64_t>(static_cast<double>(m_download->downloadedBytes) /
                                                    std::max(seconds, 0.001));
     const std::string line = ProgressLine(m_download->downloadedBytes, m_download->totalSize, average);
-    std::printf(m_settings.interactive ? "\r  %s   \n" : "  %s\n", line.c_str());
+    const std::uint64_t total = m_download->totalSize;
+    Event("progress", {{"done", m_download->downloadedBytes},
+                       {"total", total},
+                       {"percent", total ? static_cast<int>(m_download->downloadedBytes * 100 / total) : 100},
+                       {"bytesPerSecond", average}});
+    if (m_settings.show) std::printf(m_settings.interactive ? "\r  %s   \n" : "  %s\n", line.c_str());
     std::fflush(stdout);
     m_download.reset();
     m_lastPercent = -1;
+    m_reportedPercent = -1;
     m_lastLine.clear();
 }
 
@@ -179,14 +254,17 @@ void TerminalView::AnswerPrompt(ui::UIComponent& window) {
     if (!sure) sure = ShownButton(window, "Btn_Sure");
     ui::Button* cancel = ShownButton(window, "Btn_Cancel");
     if (!sure || !cancel) return;
+    // Unseen, or with a window, the prompt is left to the player unless an answer was given.
+    if ((!m_settings.show || m_settings.playerInWindow) && m_settings.answer == PromptAnswer::Ask) return;
     bool yes = m_settings.answer == PromptAnswer::Yes;
     if (m_settings.answer == PromptAnswer::Ask) {
         yes = m_settings.canAsk && AskPlayer();
         if (!m_settings.canAsk) std::printf("  (no terminal to answer: cancel)\n");
-    } else {
+    } else if (m_settings.show) {
         std::printf("  > %s\n", yes ? sure->title().c_str() : cancel->title().c_str());
     }
     std::fflush(stdout);
+    Event("answer", {{"answer", yes ? "yes" : "no"}});
     m_cancelled = !yes;
     (yes ? sure : cancel)->Click();
 }

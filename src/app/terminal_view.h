@@ -1,8 +1,10 @@
 #pragma once
-// The terminal front-end of the demo: at the end of each frame it reads what the UI shows and prints what
-// a player would see. New visible texts are printed as they appear; the content download shows as one
-// progress line (rewritten with \r on a terminal, plain lines otherwise). It answers the size prompt of the
-// update loading window, and tells whether the update went through to the login screen.
+// The terminal front-end of `gamehost run` and the demo: at the end of each frame it reads what the UI
+// shows and prints what a player would see. New visible texts are printed as they appear; the content
+// download shows as one progress line (rewritten with \r on a terminal, plain lines otherwise). It answers
+// the size prompt of the update loading window, follows the update's state (a retry offered is a failed
+// update), tells whether the update went through to the login screen, and writes all of it as the run's
+// events when asked.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/command_line.h"
+#include "app/run_events.h"
 #include "engine/component.h"
 
 namespace Strata {
@@ -31,6 +36,11 @@ class TerminalView : public engine::Component {
         bool canAsk = false;       // stdin is a terminal: the player can answer
         bool interactive = false;  // stdout is a terminal: the progress line is rewritten in place
         std::function<void()> onLoginReached;  // called once, in the frame the login screen was opened
+        bool show = true;                      // print on stdout; false: events and given answers only
+        bool playerInWindow = false;  // a window takes the player's clicks: Ask leaves the prompt to them
+        RunEvents* events = nullptr;  // where the run's events go; null: nowhere
+        // Called each time the update offers a retry (a failed update), with the message it shows.
+        std::function<void(const std::string& message)> onUpdateFailed;
     };
     void Configure(Settings settings) { m_settings = std::move(settings); }
 
@@ -52,11 +62,15 @@ class TerminalView : public engine::Component {
     void AnswerPrompt(ui::UIComponent& window);
     bool AskPlayer();
     void CheckLoginReached(bool updateWindowShown);
+    void ReportWindows(const ui::UIComponent& root);
+    void TrackUpdateState(const ui::UIComponent& root, const ui::UIComponent* update);
+    void Event(const std::string& event, const nlohmann::ordered_json& fields);
 
     Settings m_settings;
     std::vector<VisibleText> m_texts;
     std::shared_ptr<Strata::DownloadVersions> m_download;  // the content download being shown
     int m_lastPercent = -1;
+    int m_reportedPercent = -1;  // of the last progress event
     std::string m_lastLine;
     std::chrono::steady_clock::time_point m_downloadStart;  // when the shown download first showed
     bool m_promptOpen = false;
@@ -64,6 +78,8 @@ class TerminalView : public engine::Component {
     bool m_sawUpdateWindow = false;
     bool m_loginReached = false;
     std::string m_versionBefore;
+    std::vector<std::string> m_windows;  // the names of the windows shown at the last frame
+    std::string m_updateState;
 };
 
 // One text a player sees: a text field's text or a button's title, with the name of its object.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "cli/command_line_convention.h"
 #include "engine/engine.h"
 #include "render/game_window.h"
 #include "render/screen_painter.h"
@@ -26,34 +27,33 @@ bool ParseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-ViewOptionResult ParseViewOption(const std::vector<std::string>& args, size_t& i, ViewOptions& o,
-                                 std::string& error) {
-    const std::string& a = args[i];
-    if (a == "--window") {
-        o.window = true;
-        return ViewOptionResult::Taken;
-    }
-    if (a != "--screenshots" && a != "--screenshot-every" && a != "--size") return ViewOptionResult::NotMine;
-    if (i + 1 >= args.size()) {
-        error = "option " + a + " needs a value";
-        return ViewOptionResult::Bad;
-    }
-    const std::string& v = args[++i];
-    if (a == "--screenshots") {
-        o.screenshots = v;
-    } else if (a == "--screenshot-every") {
-        if (!ParsePositive(v, o.screenshotEvery)) {
-            error = "--screenshot-every takes a number of frames above 0, not \"" + v + "\"";
-            return ViewOptionResult::Bad;
-        }
-    } else {
-        if (!ParseSize(v, o.width, o.height)) {
-            error = "--size takes WIDTHxHEIGHT in pixels (16 to 8192 each), not \"" + v + "\"";
-            return ViewOptionResult::Bad;
-        }
-        o.sizeGiven = true;
-    }
-    return ViewOptionResult::Taken;
+void AddViewOptions(CLI::App& command, ViewOptions& o) {
+    command
+        .add_option("--screenshots", o.screenshots,
+                    "write a PNG of the screen to DIR each time what it shows changes")
+        ->type_name("DIR");
+    command
+        .add_option_function<std::string>(
+            "--screenshot-every",
+            [&o](const std::string& v) {
+                if (!ParsePositive(v, o.screenshotEvery))
+                    throw CLI::ValidationError("--screenshot-every takes a number of frames above 0, not \"" +
+                                               v + "\"");
+            },
+            "and every N frames")
+        ->type_name("N");
+    command.add_flag("--window", o.window, "show the game in a window (default 540x960) and take its clicks");
+    command
+        .add_option_function<std::string>(
+            "--size",
+            [&o](const std::string& v) {
+                if (!ParseSize(v, o.width, o.height))
+                    throw CLI::ValidationError(
+                        "--size takes WIDTHxHEIGHT in pixels (16 to 8192 each), not \"" + v + "\"");
+                o.sizeGiven = true;
+            },
+            "the window's size")
+        ->type_name("WxH");
 }
 
 bool CheckViewOptions(const ViewOptions& o, std::string& error) {
@@ -66,14 +66,6 @@ bool CheckViewOptions(const ViewOptions& o, std::string& error) {
         return false;
     }
     return true;
-}
-
-std::string ViewUsageText(int indent) {
-    const std::string pad(indent, ' ');
-    return pad +
-           "--screenshots DIR           write a PNG of the screen to DIR each time what it shows changes\n" +
-           pad + "--screenshot-every N        and every N frames\n" + pad +
-           "--window [--size WxH]       show the game in a window (default 540x960) and take its clicks\n";
 }
 
 bool AttachViews(engine::Engine& engine, const ViewOptions& o, std::string& error) {

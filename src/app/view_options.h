@@ -2,8 +2,10 @@
 // How a run is seen besides the log: screenshots into a folder and a real window. Shared by
 // `gamehost run` and the demo program.
 #include <string>
-#include <vector>
 
+namespace CLI {
+class App;
+}
 namespace engine {
 class Engine;
 }
@@ -18,15 +20,10 @@ struct ViewOptions {
     bool sizeGiven = false;
 };
 
-enum class ViewOptionResult { NotMine, Taken, Bad };
-
-// Reads the view option at args[i] and its value (advancing i past it). Bad sets `error`.
-ViewOptionResult ParseViewOption(const std::vector<std::string>& args, size_t& i, ViewOptions& options,
-                                 std::string& error);
+// Adds --screenshots, --screenshot-every, --window and --size to a command.
+void AddViewOptions(CLI::App& command, ViewOptions& options);
 // Options that need another one: --screenshot-every needs --screenshots, --size needs --window.
 bool CheckViewOptions(const ViewOptions& options, std::string& error);
-// The lines of the usage text for these options, indented by `indent` spaces.
-std::string ViewUsageText(int indent);
 
 // Installs the screenshot taker of the scripts (UI.Screenshot) and adds the screenshot recorder and the
 // window to `engine` on nodes that survive scene changes. False with `error` when the window cannot open.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/command_line.h"
@@ -34,8 +35,14 @@ TEST(Gamehost, RunsThePackageForTheFramesAsked) {
     const Result r = RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "data/files/Log")) << r.output;
-    EXPECT_EQ(
-        RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet").output, "");
+    // --quiet leaves the errors (this package lacks the start-up's files), and only them.
+    const Result quiet =
+        RunGamehost("run " + dir.str() + "/app --data " + dir.str() + "/data --frames 3 --quiet");
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_NE(quiet.output.find("[Error] FileNotFoundException"), std::string::npos) << quiet.output;
+    std::istringstream lines(quiet.output);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("[Error] ")) << line;
+    EXPECT_LT(quiet.output.size(), r.output.size());
 }
 
 TEST(Gamehost, ScreenshotsOfTheRunAndOfAScript) {
@@ -132,7 +139,8 @@ TEST(Gamehost, ADataFolderThatCannotBeMadeEndsWithStatusTwo) {
 TEST(Gamehost, HelpListsTheCommands) {
     const Result r = RunGamehost("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("run APP"), std::string::npos);
+    EXPECT_NE(r.output.find("  run "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  exec "), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -341,8 +341,12 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     engine::Node* node = engine.CreateNode("TerminalView");
     TerminalView* view = node->AddComponent<TerminalView>();
     const double notice = host::Main::StartUpDelay();
-    view->Configure({options.answer, isatty(STDIN_FILENO) != 0, isatty(STDOUT_FILENO) != 0,
-                     [notice] { PrintLoginTime(notice); }});
+    TerminalView::Settings settings;
+    settings.answer = options.answer;
+    settings.canAsk = isatty(STDIN_FILENO) != 0;
+    settings.interactive = isatty(STDOUT_FILENO) != 0;
+    settings.onLoginReached = [notice] { PrintLoginTime(notice); };
+    view->Configure(std::move(settings));
     engine.DontDestroyOnLoad(node);
     if (!app::AttachViews(engine, options.view, error)) {
         std::fprintf(stderr, "gamehost demo: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The gamehost-demo command line.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,12 @@ struct DemoOptions {
     double seconds = -1;         // time limit; -1: none
     std::string audioOut;        // the sound into this WAV file, not the device
     bool mute = false;
-    bool help = false;
     app::ViewOptions view;  // screenshots and the window (where the player presses the login button)
 };
 
-// Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.
-std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args, std::string& error);
-
-const char* DemoUsageText();
+// Parses argv (without the program name) into `options`. Returns nothing when the demo is to run;
+// otherwise the exit status, after the help or the version went to `out` or the error to `err`.
+std::optional<int> ParseDemoOptions(const std::vector<std::string>& args, DemoOptions& options,
+                                    std::ostream& out, std::ostream& err);
 
 }  // namespace demo

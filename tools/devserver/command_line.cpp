@@ -1,8 +1,12 @@
 #include "devserver/command_line.h"
 
 #include <charconv>
+#include <memory>
 #include <string_view>
 #include <system_error>
+
+#include "cli/command_line_convention.h"
+#include "cli/version.h"
 
 namespace devserver {
 namespace {
@@ -53,39 +57,87 @@ std::string ApplyFlag(std::string_view flag, const std::string& value, CommandLi
         if (std::string error = ParseFault(value, web, fault); !error.empty())
             return std::string(flag) + ": " + error;
         (web ? options.webFaults : options.faults).push_back(std::move(fault));
-    } else {
-        return "unknown flag " + std::string(flag);
     }
     return "";
+}
+
+// The program's options; each applies its value through ApplyFlag as it is read.
+void AddOptions(CLI::App& program, CommandLine& parsed) {
+    auto flag = [&](const std::string& name, const std::string& type, const std::string& help) {
+        return program
+            .add_option_function<std::string>(
+                name,
+                [name, &parsed](const std::string& value) {
+                    if (std::string error = ApplyFlag(name, value, parsed); !error.empty())
+                        throw CLI::ValidationError(error);
+                },
+                help)
+            ->type_name(type);
+    };
+    auto repeated = [&](const std::string& name, const std::string& help) {
+        program
+            .add_option_function<std::vector<std::string>>(
+                name,
+                [name, &parsed](const std::vector<std::string>& values) {
+                    for (const std::string& value : values)
+                        if (std::string error = ApplyFlag(name, value, parsed); !error.empty())
+                            throw CLI::ValidationError(error);
+                },
+                help)
+            ->type_name("FAULT")
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    };
+    flag("--root", "DIR", "the folder to serve over HTTP (the build's Bundles/ folder); required");
+    flag("--host", "ADDR", "the address to listen on (default 127.0.0.1)");
+    flag("--port", "N", "the HTTP port (default 0: a free one, told on the first output line)");
+    flag("--web-path", "PATH", "where the web service answers the POST (default /)");
+    flag("--web-answers", "FILE", "the web service's answers (tools/devserver/README.md)");
+    flag("--manifest", "NAME", "the manifest the default answer names in \"version_info\"");
+    flag("--access-log", "FILE",
+         "append one line per HTTP request to FILE: time, client, method, path, range,\n"
+         "status, bytes, duration");
+    flag("--game-port", "N", "run the game server (on 127.0.0.1) on port N (0: a free one)");
+    flag("--game-script", "FILE", "run the game server with this script");
+    repeated("--fault", "a fault of the file server (repeatable)");
+    repeated("--web-fault", "a fault of the web service (repeatable)");
+    program.add_flag("--quiet", parsed.quiet, "log no request lines on stderr");
+}
+
+std::unique_ptr<CLI::App> MakeProgram(CommandLine& parsed) {
+    auto program = std::make_unique<CLI::App>(
+        "Serves DIR over HTTP (byte ranges included), answers the web service's POST and, with\n"
+        "--game-port or --game-script, runs the game server; runs until SIGINT or SIGTERM.",
+        "gamehost-devserver");
+    cli::SetUpProgram(*program);
+    AddOptions(*program, parsed);
+    program->footer(
+        "FAULT: comma-separated key=value: path=PREFIX times=K drop=BYTES length-delta=N rate=BYTES_PER_S\n"
+        "       status=CODE delay=MS; web faults also code=N, empty, zip. See "
+        "tools/devserver/README.md.\n\n" +
+        std::string(cli::kExitStatusTable));
+    return program;
 }
 
 }  // namespace
 
 std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& out) {
     CommandLine parsed;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-            continue;
-        }
-        if (arg == "--quiet") {
-            parsed.quiet = true;
-            continue;
-        }
-        std::string_view flag = arg;
-        std::string value;
-        if (size_t equals = arg.find('='); arg.starts_with("--") && equals != std::string_view::npos) {
-            flag = arg.substr(0, equals);
-            value = std::string(arg.substr(equals + 1));
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return std::string(arg) + " needs a value";
-        }
-        if (std::string error = ApplyFlag(flag, value, parsed); !error.empty()) return error;
+    auto program = MakeProgram(parsed);
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 takes them last first
+    try {
+        program->parse(args);
+    } catch (const CLI::CallForHelp&) {
+        out.help = true;
+        return "";
+    } catch (const CLI::CallForVersion&) {
+        out.version = true;
+        return "";
+    } catch (const CLI::ParseError& error) {
+        return cli::ErrorMessage(*program, error);
     }
-    if (!parsed.help && parsed.options.root.empty()) return "--root is required";
+    if (parsed.options.root.empty()) return "--root is required";
     if (!parsed.manifest.empty()) {
         if (parsed.webAnswersFile)
             return "--manifest names the default answer's manifest; the answers file of --web-answers gives "
@@ -97,19 +149,12 @@ std::string ParseCommandLine(int argc, const char* const* argv, CommandLine& out
 }
 
 std::string Usage() {
-    return "usage: gamehost-devserver --root DIR [--host ADDR] [--port N] [--web-path PATH]\n"
-           "                          [--web-answers FILE | --manifest NAME] [--access-log FILE]\n"
-           "                          [--game-port N] [--game-script FILE]\n"
-           "                          [--fault FAULT]... [--web-fault FAULT]... [--quiet]\n"
-           "Serves DIR over HTTP on ADDR (default 127.0.0.1; byte ranges included), answers the web\n"
-           "service's POST on PATH (default /) and, with --game-port or --game-script, runs the game server\n"
-           "(on 127.0.0.1). The default answer to the update query names the manifest NAME in\n"
-           "\"version_info\". --access-log appends one line per HTTP request to FILE: time, client, method,\n"
-           "path, range, status, bytes, duration.\n"
-           "Port 0 (the default) picks a free port; the first output line tells the HTTP port.\n"
-           "FAULT: comma-separated key=value: path=PREFIX times=K drop=BYTES length-delta=N "
-           "rate=BYTES_PER_S\n"
-           "      status=CODE delay=MS; web faults also code=N, empty, zip. See tools/devserver/README.md.\n";
+    CommandLine unused;
+    return MakeProgram(unused)->help();
+}
+
+std::string Version() {
+    return std::string("gamehost-devserver ") + cli::kVersion;
 }
 
 }  // namespace devserver

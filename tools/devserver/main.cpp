@@ -8,18 +8,20 @@
 
 #include <pthread.h>
 
+#include "cli/exit_status.h"
 #include "devserver/command_line.h"
 #include "devserver/dev_server.h"
 
 int main(int argc, char** argv) {
     devserver::CommandLine commandLine;
     if (std::string error = devserver::ParseCommandLine(argc, argv, commandLine); !error.empty()) {
-        std::cerr << "gamehost-devserver: " << error << "\n" << devserver::Usage();
-        return 2;
+        std::cerr << "gamehost-devserver: " << error << "\n"
+                  << "Run 'gamehost-devserver --help' for the options.\n";
+        return cli::kExitUsage;
     }
-    if (commandLine.help) {
-        std::cout << devserver::Usage();
-        return 0;
+    if (commandLine.help || commandLine.version) {
+        std::cout << (commandLine.help ? devserver::Usage() : devserver::Version() + "\n");
+        return cli::kExitOk;
     }
     if (!commandLine.quiet)
         commandLine.options.log = [](const std::string& line) { std::cerr << line + "\n"; };
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
         if (!*accessLog) {
             std::cerr << "gamehost-devserver: cannot open the access log " << commandLine.accessLogFile
                       << "\n";
-            return 1;
+            return cli::kExitUsage;
         }
         auto mutex = std::make_shared<std::mutex>();
         commandLine.options.accessLog = [accessLog, mutex](const std::string& line) {
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     devserver::DevServer server(std::move(commandLine.options));
     if (std::string error = server.Start(); !error.empty()) {
         std::cerr << "gamehost-devserver: " << error << "\n";
-        return 1;
+        return cli::kExitFailed;
     }
     std::cout << "listening on " << host << ":" << server.Port() << std::endl;
     if (server.Game())
@@ -59,5 +61,5 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
-    return 0;
+    return cli::kExitOk;
 }

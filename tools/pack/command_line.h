@@ -1,5 +1,5 @@
 #pragma once
-// The command line of gamehost-pack:
+// The command line of gamehost-pack (one command-line convention with the other programs, on CLI11):
 //
 //   gamehost-pack build CONTENT_FOLDER OUTPUT_FOLDER [--zip] [--platform NAME] [--sign-key KEYFILE]
 //                       [--previous DIR]
@@ -9,9 +9,8 @@
 //   gamehost-pack new NAME FOLDER
 //   gamehost-pack check-skills CONTENT_FOLDER
 //
-// Exit status: 0 success, 1 a refused build, a file that read with errors, a folder with problems or a
-// skill timeline naming a missing asset,
-// 2 a usage error.
+// Exit status (cli/exit_status.h): 0 success, 1 a refused build, a file that read with errors, a
+// folder with problems or a skill timeline naming a missing asset, 2 a usage error.
 #include <ostream>
 #include <string>
 #include <vector>
