@@ -4,6 +4,8 @@
 #include "assets/lua_bindings.h"
 #include "assets/register_components.h"
 #include "audio/decode.h"
+#include "battle/battle_presentation_components.h"
+#include "battle/lua_bindings.h"
 #include "diag/q_log.h"
 #include "engine/lua_bindings.h"
 #include "luahost/lua_bindings.h"
@@ -28,6 +30,7 @@ void RegisterAllComponents() {
     Strata::RegisterComponents();
     Zivu::RegisterNetComponents();
     host::RegisterStartupComponents();
+    host::RegisterBattlePresentationComponents();
     host::InstallStartUpCommand();
 }
 
@@ -42,6 +45,7 @@ void RegisterAllLuaBindings(lua::State& state) {
     Kvo::RegisterSdkBindings(state);
     LuaFramework::RegisterSoundBindings(state);
     ui::RegisterUiBindings(state);
+    host::RegisterBattleBindings(state);
 }
 
 void InstallLuaBindings() {
