@@ -7,6 +7,7 @@
 // its share of a 16.7 ms frame ("share_pct"). Target: under 20 %.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <stdexcept>
