@@ -100,8 +100,10 @@ engine::Routine BattlefieldEnter::LoadingSequence() {
 
 void BattlefieldEnter::TimeOut() {
     const std::string names = JoinNames(battleObjectManager()->LoadingPoolNames());
-    engine::EngineLog::Error("BattlefieldEnter: battle pools not loaded after " +
-                             std::to_string(static_cast<int>(poolWaitTimeLimit)) + " s: " + names);
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", static_cast<double>(poolWaitTimeLimit));
+    engine::EngineLog::Error("BattlefieldEnter: battle pools not loaded after " + std::string(limit) +
+                             " s: " + names);
     CallLua(kOnBattleLoadTimeout, names);
     EndLoading();
 }

@@ -7,13 +7,19 @@
 // template stays loading for as long as a test wants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../assets/content_fixture.h"
 #include "../assets/package_fixture.h"
 #include "assets/bundle.h"
+#include "assets/download.h"
 #include "assets/download_bundle.h"
 #include "assets/loadable.h"
 #include "assets/operation.h"
@@ -94,11 +100,21 @@ class BattleTest : public ::testing::Test {
         levels = facade.AddManager<host::LevelManager>(host::ManagerName::Level);
     }
     void TearDown() override {
+        // The stalled transfers end before the engine goes, so no download worker outlives the test.
+        std::vector<std::shared_ptr<Strata::Bundle>> stalled;
         for (const auto& [name, bundle] : Strata::Bundle::Cache())
             if (auto download = std::dynamic_pointer_cast<Strata::DownloadBundle>(bundle);
-                download && download->download)
+                download && download->download) {
                 download->download->Cancel();
-        engine.Step(0.1);
+                stalled.push_back(bundle);
+            }
+        EXPECT_TRUE(StepUntil([&] {
+            return std::all_of(stalled.begin(), stalled.end(), [](const auto& b) { return b->isDone(); });
+        }));
+        stalledServer.DropClient();
+        for (int i = 0; i < 5000 && Strata::Download::LiveWorkers() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(Strata::Download::LiveWorkers(), 0);
         engine.DestroyImmediate(gameManager);
         host::AppFacade::Reset();
         host::LuaManager::SetBindingRegistrar({});

@@ -132,6 +132,7 @@ TEST_F(BattlefieldEnterTest, TheTimeLimitIsASettingOfTheSceneObject) {
     EXPECT_EQ(Calls(), "formation: hero::false");
     engine.Step(1);
     EXPECT_EQ(Calls(), "formation: hero::false timeout:Slow endLoading");
+    EXPECT_TRUE(log.Has("BattlefieldEnter: battle pools not loaded after 2.5 s: Slow"));
 }
 
 TEST_F(BattlefieldEnterTest, LeavingTheBattleSceneDropsTheDeliveriesThatWait) {

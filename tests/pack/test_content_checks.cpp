@@ -68,7 +68,8 @@ TEST(ContentChecks, RefuseBrokenInputNamingTheFile) {
                          "components": [{"type": "Startup"}, {"type": "StartUp"}]}]}]})");
          },
          {"\"app\": the first scene: Boot/Boot.scene: node \"In\": unknown component type \"StartUp\"",
-          "(the host has DownloadView, GameManager, Main, QLog, Startup, Updater, clientZivuApp)"}},
+          "(the host has BattleCameraManager, BattlefieldEnter, BeizerLine, DownloadView, DungeonEnter, "
+          "GameManager, Main, MainUIEnter, QLog, Startup, UVChainLightning, Updater, clientZivuApp)"}},
         {"unknown component type in a bundled scene",
          [](const TempDir& d) {
              d.Write(

@@ -7,8 +7,20 @@
 
 namespace pack {
 
-inline constexpr std::array<std::string_view, 7> kHostComponents = {
-    "DownloadView", "GameManager", "Main", "QLog", "Startup", "Updater", "clientZivuApp",
+inline constexpr std::array<std::string_view, 13> kHostComponents = {
+    "BattleCameraManager",
+    "BattlefieldEnter",
+    "BeizerLine",
+    "DownloadView",
+    "DungeonEnter",
+    "GameManager",
+    "Main",
+    "MainUIEnter",
+    "QLog",
+    "Startup",
+    "UVChainLightning",
+    "Updater",
+    "clientZivuApp",
 };
 
 }  // namespace pack
