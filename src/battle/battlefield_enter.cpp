@@ -31,18 +31,7 @@ host::LevelManager* RegisteredLevels() {
 namespace host {
 namespace {
 
-void LogStep(std::string_view prefix) {
-    engine::EngineLog::Warning(std::string(prefix) + BattleTimeStamp());
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string joined;
-    for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
-    return joined;
-}
-
-}  // namespace
-
+// "HH:MM:SS.mmm" of the local wall-clock time.
 std::string BattleTimeStamp() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -55,6 +44,18 @@ std::string BattleTimeStamp() {
                   static_cast<int>(millis));
     return text;
 }
+
+void LogStep(std::string_view prefix) {
+    engine::EngineLog::Warning(std::string(prefix) + BattleTimeStamp());
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
+    return joined;
+}
+
+}  // namespace
 
 void BattlefieldEnter::Awake() {
     m_BattleObjectManager =

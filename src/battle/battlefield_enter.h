@@ -25,9 +25,6 @@ namespace host {
 class BattleObjectManager;
 class LevelManager;
 
-// "HH:MM:SS.mmm" of the local wall-clock time.
-std::string BattleTimeStamp();
-
 class BattlefieldEnter : public engine::Component {
   public:
     static constexpr int kBattleMapID = 2;
