@@ -5,6 +5,7 @@
 #include "assets/register_components.h"
 #include "audio/decode.h"
 #include "battle/battle_components.h"
+#include "battle/battle_presentation_components.h"
 #include "battle/lua_bindings.h"
 #include "diag/q_log.h"
 #include "engine/lua_bindings.h"
@@ -31,6 +32,7 @@ void RegisterAllComponents() {
     Zivu::RegisterNetComponents();
     host::RegisterStartupComponents();
     host::RegisterBattleToolComponents();
+    host::RegisterBattlePresentationComponents();
     host::InstallStartUpCommand();
 }
 

@@ -3,6 +3,7 @@
 //   TweenUtils (global table): TweenFloat, TweenVector2, TweenVector3, StopTween, KillTween, TurnCard,
 //   SetEase, OnComplete, SetDelay, SetLoops, SetTarget, SetKilledIsComplate; tweens are UI.Tweener values.
 //   VODAdiv.BattleData.ReadSkillInfo(dataAsset): a skill timeline (SO_SkillInfo) as a Lua table.
+//   The battle objects, the entry components, the battle camera and the line effects (below).
 namespace lua {
 class State;
 }
@@ -15,5 +16,10 @@ void RegisterBattleBindings(lua::State& state);
 // The tween helpers and the battle data readers (parts of RegisterBattleBindings).
 void RegisterBattleTweenBindings(lua::State& state);
 void RegisterBattleDataBindings(lua::State& state);
+
+// The battle objects, the entry components, the battle camera and the line effects: BattlePrefabResInfo,
+// BattleObjectManager, BattlefieldEnter, VODAdiv.DungeonEnter, MainUIEnter, BattleCameraManager,
+// UVChainLightning, BeizerLine, and the Node methods that reach the components.
+void RegisterBattleObjects(lua::State& state);
 
 }  // namespace host

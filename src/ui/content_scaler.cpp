@@ -51,6 +51,14 @@ float ContentScaler::scaleFactor() {
     return S().factor;
 }
 
+int ContentScaler::designResolutionX() {
+    return S().designWidth;
+}
+
+int ContentScaler::designResolutionY() {
+    return S().designHeight;
+}
+
 void ContentScaler::Apply() {
     State& s = S();
     s.appliedWidth = engine::Screen::width();

@@ -12,6 +12,9 @@ class ContentScaler {
     static void SetContentScaleFactor(int designWidth, int designHeight,
                                       ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight);
     static float scaleFactor();
+    // The design resolution last set; 0 when none is.
+    static int designResolutionX();
+    static int designResolutionY();
     // Recomputes the factor from the screen's size and gives the root its size; UIStage calls it when
     // the screen's size changes.
     static void Apply();

@@ -68,7 +68,7 @@ TEST(ContentChecks, RefuseBrokenInputNamingTheFile) {
                          "components": [{"type": "Startup"}, {"type": "StartUp"}]}]}]})");
          },
          {"\"app\": the first scene: Boot/Boot.scene: node \"In\": unknown component type \"StartUp\"",
-          "(the host has DownloadView, ", "Startup, Updater, clientZivuApp)"}},
+          "(the host has BattleCameraManager, ", "Startup, UVChainLightning, Updater, clientZivuApp)"}},
         {"unknown component type in a bundled scene",
          [](const TempDir& d) {
              d.Write(

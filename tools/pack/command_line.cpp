@@ -190,11 +190,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     AddVerifyCommand(program, work);
     AddKeygenCommand(program, work);
     AddNewCommand(program, work);
+    AddCheckSkillsCommand(program, work);
     cli::HelpCommand help(program);
     if (const auto status = cli::Parse(program, args, out, err)) return *status;
     if (auto status = help.Answer(out, err)) return *status;
     if (!work)
-        return cli::UsageError(program, "a command is needed (build, inspect, verify, keygen, new)", err);
+        return cli::UsageError(
+            program, "a command is needed (build, inspect, verify, keygen, new, check-skills)", err);
     return work(out, err);
 }
 

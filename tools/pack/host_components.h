@@ -7,9 +7,24 @@
 
 namespace pack {
 
-inline constexpr std::array<std::string_view, 11> kHostComponents = {
-    "DownloadView", "EditorCopyMapConfig", "GameManager", "Main",    "MyTileMap",     "NodeBehavior",
-    "QLog",         "SkillEditorView",     "Startup",     "Updater", "clientZivuApp",
+inline constexpr std::array<std::string_view, 17> kHostComponents = {
+    "BattleCameraManager",
+    "BattlefieldEnter",
+    "BeizerLine",
+    "DownloadView",
+    "DungeonEnter",
+    "EditorCopyMapConfig",
+    "GameManager",
+    "Main",
+    "MainUIEnter",
+    "MyTileMap",
+    "NodeBehavior",
+    "QLog",
+    "SkillEditorView",
+    "Startup",
+    "UVChainLightning",
+    "Updater",
+    "clientZivuApp",
 };
 
 }  // namespace pack
