@@ -30,6 +30,8 @@ std::optional<CommandLine> ParseRun(const std::vector<std::string>& args, std::s
         if (view == ViewOptionResult::Taken) continue;
         if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--strict-globals") {
+            cl.strictGlobals = true;
         } else if (a == "--hot-reload") {
             o.hotReload = true;
         } else if (a == "--data") {
@@ -90,10 +92,28 @@ std::optional<CommandLine> ParseExec(const std::vector<std::string>& args, std::
     cl.command = CommandLine::Command::Exec;
     ExecOptions& o = cl.exec;
     size_t i = 1;
-    for (; i < args.size() && args[i].starts_with("--"); ++i) {
+    for (; i < args.size() && args[i].starts_with("-"); ++i) {
         const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
         if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--strict-globals") {
+            cl.strictGlobals = true;
+        } else if (a == "--app") {
+            if (!value(o.app)) return std::nullopt;
+        } else if (a == "--data") {
+            if (!value(o.dataDir)) return std::nullopt;
+        } else if (a == "-e") {
+            if (!value(v)) return std::nullopt;
+            o.code.push_back(v);
         } else if (a == "--seconds") {
             if (i + 1 >= args.size() || !ParseSeconds(args[i + 1], o.seconds)) {
                 error = "--seconds takes a number of seconds";
@@ -106,11 +126,50 @@ std::optional<CommandLine> ParseExec(const std::vector<std::string>& args, std::
         }
     }
     if (i >= args.size()) {
-        error = "gamehost exec needs a Lua script";
+        if (!o.code.empty()) return cl;
+        error = "gamehost exec needs a Lua script or -e CODE";
         return std::nullopt;
     }
     o.script = args[i];
     o.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    return cl;
+}
+
+std::optional<CommandLine> ParseConsole(const std::vector<std::string>& args, std::string& error) {
+    CommandLine cl;
+    cl.command = CommandLine::Command::Console;
+    ConsoleOptions& o = cl.console;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool takesValue = a == "--app" || a == "--data";
+        if (takesValue && i + 1 >= args.size()) {
+            error = "option " + a + " needs a value";
+            return std::nullopt;
+        }
+        if (a == "--verbose") {
+            o.verbose = true;
+        } else if (a == "--strict-globals") {
+            cl.strictGlobals = true;
+        } else if (a == "--app") {
+            o.app = args[++i];
+        } else if (a == "--data") {
+            o.dataDir = args[++i];
+        } else {
+            error = (a.starts_with("-") ? "unknown option " : "unexpected argument ") + a;
+            return std::nullopt;
+        }
+    }
+    return cl;
+}
+
+// The reference has one format: --markdown names it, so a later format can be added beside it.
+std::optional<CommandLine> ParseApi(const std::vector<std::string>& args, std::string& error) {
+    if (args.size() != 2 || args[1] != "--markdown") {
+        error = "gamehost api takes --markdown";
+        return std::nullopt;
+    }
+    CommandLine cl;
+    cl.command = CommandLine::Command::Api;
     return cl;
 }
 
@@ -143,6 +202,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") return CommandLine{};
     if (args[0] == "run") return ParseRun(args, error);
     if (args[0] == "exec") return ParseExec(args, error);
+    if (args[0] == "console") return ParseConsole(args, error);
+    if (args[0] == "api") return ParseApi(args, error);
     error = "unknown command \"" + args[0] + "\"";
     return std::nullopt;
 }
@@ -166,16 +227,31 @@ const char* UsageText() {
             "    --mute                      play no sound (a WAV file of --audio-out stays silent)\n"
             "    --hot-reload                re-run changed Lua sources of APP/Code/LuaFramework/Lua;\n"
             "                                SIGUSR1 restarts the Lua state, SIGUSR2 opens the tool "
-            "frame\n") +
+            "frame\n"
+            "    --strict-globals            reading an unknown member of a bound class is a Lua error\n") +
         ViewUsageText(4) +
-        "  exec [--seconds S] [--verbose] SCRIPT.lua [ARGS...]\n"
+        "  exec [OPTIONS] [SCRIPT.lua [ARGS...]]\n"
         "             run a Lua script in a host state with every binding and frames running headless\n"
-        "             until it calls Application.Quit(code) or S seconds (default 30) have passed\n"
+        "             until it calls Application.Quit(code) or S seconds have passed; require finds\n"
+        "             modules beside the script\n"
+        "    -e CODE                     run CODE first (repeatable); without a script, exec ends after it\n"
+        "    --app APP                   load the content of the application package APP (its assets, UI\n"
+        "                                packages and built-in manifests)\n"
+        "    --data DIR                  data folder for files and stored settings (default with --app:\n"
+        "                                ~/.local/share/gamehost/PRODUCT)\n"
+        "    --seconds S                 time limit (default 30)\n"
+        "    --verbose                   echo the whole engine log, not only its errors\n"
+        "    --strict-globals            reading an unknown member of a bound class is a Lua error\n"
+        "  console [--app APP] [--data DIR] [--verbose] [--strict-globals]\n"
+        "             an interactive Lua prompt in the live host state: each line runs between frames,\n"
+        "             the values of an expression are printed; ends at the end of input or Application.Quit\n"
+        "  api --markdown\n"
+        "             print the reference of everything the scripts can call (docs/lua-api.md)\n"
         "  --help     show this text\n"
         "\n"
         "exit status: run: 0 when done, 2 for a bad command line or an unusable package;\n"
         "exec: the script's Application.Quit code, 1 for a Lua error, 2 for a bad command line or an\n"
-        "unreadable script, 124 when the time limit passed\n";
+        "unreadable script, 124 when the time limit passed; console: 0, or the Application.Quit code\n";
     return text.c_str();
 }
 

@@ -24,19 +24,30 @@ struct RunOptions {
 };
 
 struct ExecOptions {
-    std::string script;
+    std::string script;             // empty: only the -e chunks run
+    std::vector<std::string> code;  // -e chunks, run in order before the script
     std::vector<std::string> args;  // the script's arguments (arg[1]...)
     double seconds = 30;            // time limit
     bool verbose = false;           // echo the whole engine log, not only its errors
+    std::string app;                // an application package whose content the script can load
+    std::string dataDir;            // the data folder (default: the package's, none without --app)
+};
+
+struct ConsoleOptions {
+    bool verbose = false;
+    std::string app;
+    std::string dataDir;
 };
 
 // How the demo answers the player's prompt before a large download on a mobile network.
 enum class PromptAnswer { Ask, Yes, No };
 
 struct CommandLine {
-    enum class Command { Help, Run, Exec } command = Command::Help;
+    enum class Command { Help, Run, Exec, Console, Api } command = Command::Help;
     RunOptions run;
     ExecOptions exec;
+    ConsoleOptions console;
+    bool strictGlobals = false;  // reading an unknown member of a bound class is a Lua error
 };
 
 // Parses argv (without the program name). Returns nothing and sets `error` on a bad command line.

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/api_command.h"
 #include "app/command_line.h"
+#include "app/console_command.h"
 #include "app/exec_script.h"
 #include "app/run_game.h"
+#include "lua/class_registry.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,6 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gamehost: %s\n\n%s", error.c_str(), app::UsageText());
         return app::kExitBadInput;
     }
+    lua::SetStrictMembers(commandLine->strictGlobals);
     switch (commandLine->command) {
         case app::CommandLine::Command::Help:
             std::fputs(app::UsageText(), stdout);
@@ -23,6 +27,10 @@ int main(int argc, char** argv) {
             return app::RunGame(commandLine->run);
         case app::CommandLine::Command::Exec:
             return app::ExecScript(commandLine->exec);
+        case app::CommandLine::Command::Console:
+            return app::RunConsole(commandLine->console);
+        case app::CommandLine::Command::Api:
+            return app::PrintApiReference();
     }
     return 0;
 }

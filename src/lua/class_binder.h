@@ -169,7 +169,9 @@ void Enum(State& state, std::string_view nameSpace, std::string_view name,
         else
             numbers.emplace_back(std::string(key), static_cast<lua_Number>(value));
     }
-    state.classes().AddEnum(nameSpace, name, numbers);
+    const std::type_info* type = nullptr;
+    if constexpr (std::is_enum_v<E>) type = &typeid(E);
+    state.classes().AddEnum(nameSpace, name, type, numbers);
 }
 
 }  // namespace lua
