@@ -151,6 +151,13 @@ bool SetMetamethods(lua_State* L, int factory, std::initializer_list<int> refs) 
 
 bool g_strictMembers = false;
 
+// __index of an enum table under strict members (upvalue 1: the enum's name). No C++ object lives in this
+// frame, so raising the error here skips no destructor.
+int UnknownEnumMember(lua_State* L) {
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+    return luaL_error(L, "%s has no member '%s'", lua_tostring(L, lua_upvalueindex(1)), key);
+}
+
 }  // namespace
 
 void SetStrictMembers(bool strict) {
@@ -161,7 +168,7 @@ bool strictMembers() {
     return g_strictMembers;
 }
 
-ClassRegistry::ClassRegistry(lua_State* L) : m_L(L) {
+ClassRegistry::ClassRegistry(lua_State* L) : m_L(L), m_strict(g_strictMembers) {
     if (luaL_loadbuffer(L, kSupport.data(), kSupport.size(), "=class_support") != 0 ||
         lua_pcall(L, 0, 3, 0) != 0) {
         engine::EngineLog::Error(std::string("Lua: cannot load the class support: ") + lua_tostring(L, -1));
@@ -170,7 +177,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : m_L(L) {
         lua_pushnil(L);
         lua_newtable(L);
     }
-    lua_pushboolean(L, g_strictMembers);
+    lua_pushboolean(L, m_strict);
     lua_setfield(L, -2, "strict");
     m_options = luaL_ref(L, LUA_REGISTRYINDEX);
     m_classFactory = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -342,8 +349,9 @@ void ClassRegistry::Republish(ClassInfo& info, MemberKind kind, detail::Overload
 
 void ClassRegistry::AddEnum(std::string_view nameSpace, std::string_view name, const std::type_info* type,
                             const std::vector<std::pair<std::string, lua_Number>>& values) {
-    EnumInfo info{nameSpace.empty() ? std::string(name) : std::string(nameSpace) + "." + std::string(name),
-                  std::string(nameSpace), type, values};
+    const std::string fullName =
+        nameSpace.empty() ? std::string(name) : std::string(nameSpace) + "." + std::string(name);
+    EnumInfo info{fullName, std::string(nameSpace), type, values};
     auto same =
         std::find_if(m_enums.begin(), m_enums.end(), [&](const EnumInfo& e) { return e.name == info.name; });
     if (same != m_enums.end())
@@ -358,6 +366,13 @@ void ClassRegistry::AddEnum(std::string_view nameSpace, std::string_view name, c
         lua_pushlstring(L, key.data(), key.size());
         lua_pushnumber(L, number);
         lua_rawset(L, -3);
+    }
+    if (m_strict) {
+        lua_newtable(L);
+        lua_pushlstring(L, fullName.data(), fullName.size());
+        lua_pushcclosure(L, UnknownEnumMember, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
     }
     lua_rawset(L, -3);
     lua_pop(L, 1);

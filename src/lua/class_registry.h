@@ -108,6 +108,7 @@ class ClassRegistry {
     void Republish(ClassInfo& info, MemberKind kind, detail::OverloadSet& set);
 
     lua_State* m_L;
+    bool m_strict = false;  // strict members, as set when this registry was made
     int m_objectCache = LUA_NOREF;
     int m_instanceFactory = LUA_NOREF;  // support closures that build the metamethods
     int m_classFactory = LUA_NOREF;
