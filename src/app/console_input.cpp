@@ -21,19 +21,21 @@ bool Readable() {
 }  // namespace
 
 ConsoleInput::ConsoleInput() : m_interactive(::isatty(STDIN_FILENO) != 0) {
-    if (!m_interactive) return;
-    g_input = this;
-    rl_callback_handler_install("> ", &ConsoleInput::OnReadlineLine);
+    if (m_interactive) g_input = this;
 }
 
 ConsoleInput::~ConsoleInput() {
     if (!m_interactive) return;
-    rl_callback_handler_remove();
+    if (m_reading) rl_callback_handler_remove();
     g_input = nullptr;
 }
 
+// Readline shows the prompt when its handler is installed; the handler is removed with each line, so the
+// line's output comes before the next prompt.
 void ConsoleInput::OnReadlineLine(char* line) {
     if (!g_input) return;
+    rl_callback_handler_remove();
+    g_input->m_reading = false;
     if (!line) {
         g_input->m_ended = true;
         std::fputc('\n', stdout);
@@ -45,7 +47,7 @@ void ConsoleInput::OnReadlineLine(char* line) {
 }
 
 void ConsoleInput::SetPrompt(const char* prompt) {
-    if (m_interactive) rl_set_prompt(prompt);
+    m_prompt = prompt;
 }
 
 void ConsoleInput::ReadPipe() {
@@ -67,6 +69,10 @@ void ConsoleInput::ReadPipe() {
 }
 
 std::optional<std::string> ConsoleInput::Poll() {
+    if (m_interactive && !m_reading && !m_ended && m_lines.empty()) {
+        rl_callback_handler_install(m_prompt, &ConsoleInput::OnReadlineLine);
+        m_reading = true;
+    }
     while (!m_ended && m_lines.empty() && Readable()) {
         if (m_interactive)
             rl_callback_read_char();

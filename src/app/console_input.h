@@ -27,7 +27,9 @@ class ConsoleInput {
     void ReadPipe();
 
     bool m_interactive = false;
+    bool m_reading = false;  // readline's handler is installed (its prompt is showing)
     bool m_ended = false;
+    const char* m_prompt = "> ";
     std::string m_partial;            // pipe bytes after the last newline
     std::deque<std::string> m_lines;  // complete lines not yet handed out
 };

@@ -4,7 +4,8 @@
 // Each bound function keeps one `Describer`: a function that lists its parameter and result types. It
 // runs only when a reference is made, so binding costs one pointer per function. Bound classes and enums
 // are kept as C++ types and named by the registry when the reference is written, because a class may be
-// bound after the functions that take it.
+// bound after the functions that take it. A binding with a Stack<T> of its own specializes
+// detail::Describe<T> beside it, so the reference names what the scripts receive.
 #include <functional>
 #include <optional>
 #include <string>
