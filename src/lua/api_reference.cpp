@@ -125,6 +125,13 @@ void WriteProperties(std::ostream& out, const ClassRegistry& registry, const Cla
     }
 }
 
+void WriteFunction(std::ostream& out, const ClassRegistry& registry, const detail::OverloadSet& set) {
+    for (const auto& overload : set.overloads) {
+        const Signature s = Describe(*overload);
+        out << "- `" << set.name << "(" << Parameters(registry, s) << ")" << Results(registry, s) << "`\n";
+    }
+}
+
 void WriteClass(std::ostream& out, const ClassRegistry& registry, const ClassInfo& info) {
     out << "\n### `" << info.name << "`\n";
     if (!info.published) out << "\nNot a global table: objects of this class reach the scripts as values.\n";
@@ -251,9 +258,16 @@ std::string ApiReferenceMarkdown(State& state) {
         enums[e.nameSpace].push_back(&e);
         recorded.insert(e.name);
     }
+    std::map<std::string, std::vector<const detail::OverloadSet*>> functions;  // sorted by the map
+    for (const auto& [name, set] : registry.functions()) {
+        const size_t dot = name.rfind('.');
+        functions[dot == std::string::npos ? std::string() : name.substr(0, dot)].push_back(&set);
+        recorded.insert(name);
+    }
     std::set<std::string> names;
     for (const auto& [ns, list] : classes) names.insert(ns);
     for (const auto& [ns, list] : enums) names.insert(ns);
+    for (const auto& [ns, list] : functions) names.insert(ns);
     for (const std::string& ns : names) {
         if (ns.empty()) continue;
         modules.insert(ns.substr(0, ns.find('.')));
@@ -264,9 +278,15 @@ std::string ApiReferenceMarkdown(State& state) {
 
     out << "\n## Modules\n\n";
     for (const std::string& ns : names)
-        out << "- " << (ns.empty() ? "Global classes and enums (no module)" : "`" + ns + "`") << "\n";
+        out << "- " << (ns.empty() ? "Global functions, classes and enums (no module)" : "`" + ns + "`")
+            << "\n";
     for (const std::string& ns : names) {
-        out << "\n## " << (ns.empty() ? "Global classes and enums" : "Module `" + ns + "`") << "\n";
+        out << "\n## " << (ns.empty() ? "Global functions, classes and enums" : "Module `" + ns + "`")
+            << "\n";
+        if (!functions[ns].empty()) {
+            out << "\nFunctions:\n\n";
+            for (const detail::OverloadSet* set : functions[ns]) WriteFunction(out, registry, *set);
+        }
         std::vector<const ClassInfo*> list = classes[ns];
         std::sort(list.begin(), list.end(),
                   [](const ClassInfo* a, const ClassInfo* b) { return a->name < b->name; });

@@ -151,6 +151,22 @@ bool SetMetamethods(lua_State* L, int factory, std::initializer_list<int> refs) 
 
 bool g_strictMembers = false;
 
+// The lua_CFunction that calls the set: the callable's own one when it has no overloads.
+void PushDispatcher(lua_State* L, detail::OverloadSet& set) {
+    if (set.overloads.size() == 1) {
+        detail::Callable* callable = set.overloads.front().get();
+        if (lua_CFunction direct = detail::AcquireDirect(callable)) {
+            lua_pushcfunction(L, direct);
+        } else {
+            lua_pushlightuserdata(L, callable);
+            lua_pushcclosure(L, detail::CallSingle, 1);
+        }
+    } else {
+        lua_pushlightuserdata(L, &set);
+        lua_pushcclosure(L, detail::CallOverloads, 1);
+    }
+}
+
 // __index of an enum table under strict members (upvalue 1: the enum's name). No C++ object lives in this
 // frame, so raising the error here skips no destructor.
 int UnknownEnumMember(lua_State* L) {
@@ -331,18 +347,24 @@ void ClassRegistry::Republish(ClassInfo& info, MemberKind kind, detail::Overload
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, table);
     lua_pushlstring(L, set.key.data(), set.key.size());
-    if (set.overloads.size() == 1) {
-        detail::Callable* callable = set.overloads.front().get();
-        if (lua_CFunction direct = detail::AcquireDirect(callable)) {
-            lua_pushcfunction(L, direct);
-        } else {
-            lua_pushlightuserdata(L, callable);
-            lua_pushcclosure(L, detail::CallSingle, 1);
-        }
-    } else {
-        lua_pushlightuserdata(L, &set);
-        lua_pushcclosure(L, detail::CallOverloads, 1);
-    }
+    PushDispatcher(L, set);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void ClassRegistry::AddFunction(std::string_view nameSpace, std::string_view name,
+                                std::unique_ptr<detail::Callable> callable) {
+    const std::string fullName =
+        nameSpace.empty() ? std::string(name) : std::string(nameSpace) + "." + std::string(name);
+    detail::OverloadSet& set = m_functions[fullName];
+    set.key = std::string(name);
+    set.name = fullName;
+    callable->name = fullName;
+    set.overloads.push_back(std::move(callable));
+    lua_State* L = m_L;
+    PushNamespace(nameSpace);
+    lua_pushlstring(L, set.key.data(), set.key.size());
+    PushDispatcher(L, set);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }

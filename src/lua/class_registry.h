@@ -91,9 +91,15 @@ class ClassRegistry {
     void AddEnum(std::string_view nameSpace, std::string_view name, const std::type_info* type,
                  const std::vector<std::pair<std::string, lua_Number>>& values);
 
-    // What was bound, for the API reference: classes in no particular order, enums in binding order.
+    // A function stored in the namespace table; the functions of one name form an overload set.
+    void AddFunction(std::string_view nameSpace, std::string_view name,
+                     std::unique_ptr<detail::Callable> callable);
+
+    // What was bound, for the API reference: classes in no particular order, enums in binding order,
+    // functions by their dotted names.
     std::vector<const ClassInfo*> classes() const;
     const std::vector<EnumInfo>& enums() const { return m_enums; }
+    const std::map<std::string, detail::OverloadSet>& functions() const { return m_functions; }
     // The script name of a bound class or enum type; the C++ name for a type that was never bound.
     std::string TypeName(const std::type_info& type) const;
 
@@ -116,6 +122,7 @@ class ClassRegistry {
     std::unordered_map<std::type_index, std::unique_ptr<ClassInfo>> m_classes;
     std::unordered_set<std::type_index> m_warned;
     std::vector<EnumInfo> m_enums;
+    std::map<std::string, detail::OverloadSet> m_functions;  // by dotted name; nodes stay put for Lua
 };
 
 }  // namespace lua

@@ -52,6 +52,10 @@ void Bind(lua::State& state) {
         .Property("mode", [](Car& c) { return c.mode; })
         .Field("name", &Car::name);
     lua::Enum<Mode>(state, "Garage", "Mode", {{"Fast", Mode::Fast}, {"Slow", Mode::Slow}});
+    lua::GlobalFunction(state, "Garage", "Open", [](int hour) { return hour >= 8; });
+    lua::GlobalFunction(state, "Garage", "Open",
+                        [](int hour, Mode mode) { return hour >= 8 && mode == Mode::Fast; });
+    lua::GlobalFunction(state, "", "FindCar", [](const std::string&) -> Car* { return nullptr; });
     state.DoString("Garage.Helper = function() end; Honk = 1", "=extra");
 }
 
@@ -65,6 +69,9 @@ TEST(ApiReference, ListsModulesClassesMembersWithTypesAndEnums) {
     const std::string md = lua::ApiReferenceMarkdown(state);
     const std::vector<std::string> expected = {
         "- `Garage`\n",
+        "## Global functions, classes and enums\n\nFunctions:\n\n- `FindCar(string) -> Garage.Car?`\n",
+        "## Module `Garage`\n\nFunctions:\n\n- `Garage.Open(integer) -> boolean`\n"
+        "- `Garage.Open(integer, Garage.Mode) -> boolean`\n",
         "### `Garage.Car`\n\nExtends `Garage.Vehicle`.\n",
         "Constructors:\n\n- `Car.New() -> Garage.Car`\n- `Car.New(string) -> Garage.Car`\n",
         "Static functions:\n\n- `Car.Count() -> integer`\n",
@@ -82,7 +89,20 @@ TEST(ApiReference, ListsModulesClassesMembersWithTypesAndEnums) {
     };
     for (const std::string& part : expected) EXPECT_TRUE(Has(md, part)) << part << "\nin:\n" << md;
     EXPECT_FALSE(Has(md, "`string.")) << "LuaJIT's own libraries are not listed";
+    EXPECT_FALSE(Has(md, "- `FindCar`: function")) << "bound functions are not listed again among the others";
     EXPECT_EQ(md, lua::ApiReferenceMarkdown(state)) << "the same state gives the same text";
+}
+
+TEST(GlobalFunction, IsCalledLikeAnyBoundFunction) {
+    lua::State state;
+    Bind(state);
+    const auto open =
+        Eval(state, "tostring(Garage.Open(9)) .. ' ' .. tostring(Garage.Open(9, Garage.Mode.Slow))");
+    ASSERT_TRUE(open && open->string());
+    EXPECT_EQ(*open->string(), "true false");
+    EXPECT_EQ(ErrorOf(state, "FindCar({})"),
+              "eval:1: bad argument #1 to 'FindCar' (string expected, got table)");
+    EXPECT_EQ(ErrorOf(state, "Garage.Open()"), "eval:1: no overload of 'Garage.Open' takes ()");
 }
 
 TEST(StrictMembers, UnknownMembersRaiseAnErrorNamingTheClassAndTheMember) {
