@@ -26,16 +26,18 @@ std::string Folder(const std::string& script) {
     return parent.empty() ? "." : parent.string();
 }
 
-// Runs the chunks, then the script's source; false once one raised an error.
-bool RunChunks(ScriptHost& host, const ExecOptions& options, const std::optional<std::string>& source) {
+// Runs the chunks, then the script's source. Returns what failed ("-e" or the script), empty when all ran.
+std::string RunChunks(ScriptHost& host, const ExecOptions& options,
+                      const std::optional<std::string>& source) {
     lua::State& state = host.state();
     lua::Table arg = state.NewTable();
     arg.Set(0, options.script);
     for (size_t i = 0; i < options.args.size(); ++i) arg.Set(i + 1, options.args[i]);
     state.SetGlobal("arg", arg);
     for (const std::string& code : options.code)
-        if (!state.DoString(code, "=(command line)")) return false;
-    return !source || state.DoString(*source, "@" + options.script);
+        if (!state.DoString(code, "=(command line)")) return "-e";
+    if (source && !state.DoString(*source, "@" + options.script)) return options.script;
+    return {};
 }
 
 int Run(const ExecOptions& options, const std::optional<std::string>& source) {
@@ -47,8 +49,9 @@ int Run(const ExecOptions& options, const std::optional<std::string>& source) {
     }
     if (source) host.AddModuleFolder(Folder(options.script));
     engine::Engine& engine = host.engine();
-    if (RunChunks(host, options, source) && source) engine.Run({-1, options.seconds, &host.stopFlag()});
-    const std::string name = source ? options.script : "-e";
+    const std::string failed = RunChunks(host, options, source);
+    if (failed.empty() && source) engine.Run({-1, options.seconds, &host.stopFlag()});
+    const std::string name = !failed.empty() ? failed : source ? options.script : "-e";
     if (host.luaError()) {
         std::fprintf(stderr, "gamehost: %s: %s\n", name.c_str(), host.luaError()->c_str());
         return kExitScriptError;
