@@ -41,6 +41,11 @@ TEST(Exec, RequiresModulesBesideTheScriptAndRunsCodeFirst) {
     EXPECT_EQ(r.status, 3) << r.output;
     EXPECT_TRUE(Has(r, "HI THERE!")) << r.output;
 
+    const Result early = Gamehost("exec -e " + Quoted("error('early')") + " " + script);
+    EXPECT_EQ(early.status, 1) << early.output;
+    EXPECT_TRUE(Has(early, "gamehost: -e: (command line):1: early")) << early.output;
+    EXPECT_FALSE(Has(early, "HI THERE")) << "the script does not run after a failed chunk";
+
     const Result missing = Gamehost("exec " + dir.Write("tools/bad.lua", "require 'nowhere'"));
     EXPECT_EQ(missing.status, 1) << missing.output;
     EXPECT_TRUE(Has(missing, "module 'nowhere' not found")) << missing.output;
