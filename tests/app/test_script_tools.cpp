@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "devserver/dev_server.h"
 #include "support/raw_tcp_server.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -186,6 +187,33 @@ TEST(StrictGlobals, AnUnknownMemberOfABoundClassIsAnError) {
     const Result console = RunCommand("printf 'HttpData.New(\"http://h\").timout\\n' | " +
                                       std::string(GAMEHOST_EXE) + " console --strict-globals 2>&1");
     EXPECT_TRUE(Has(console, "console:1: HttpData has no member 'timout'")) << console.output;
+}
+
+// The host's own Lua and a new game's scripts read no unknown member: the run reaches the login screen.
+TEST(StrictGlobals, ANewGameRunsToItsLoginScreen) {
+    TempDir dir;
+    const std::string pack = GAMEHOST_PACK_EXE;
+    ASSERT_EQ(RunCommand(pack + " new Sample " + dir.str() + "/content >/dev/null 2>&1").status, 0);
+    ASSERT_EQ(
+        RunCommand(pack + " build " + dir.str() + "/content " + dir.str() + "/out >/dev/null 2>&1").status,
+        0);
+    devserver::Options options;
+    options.root = dir.path() / "out/Bundles";
+    ASSERT_EQ(devserver::LoadWebAnswers(dir.path() / "content/server/web_answers.json", options.webAnswers),
+              "");
+    devserver::DevServer server(std::move(options));
+    ASSERT_EQ(server.Start(), "");
+    dir.Write("data/files/gameconfigEx.json",
+              R"({"gameUrl": ")" + server.BaseUrl() + R"(/", "source": "0", "gameKey": "1_10001_1_1"})");
+    // The TLS library's one block at exit is not this test's matter (tests/e2e/libcrypto_leak.supp).
+    const Result r =
+        RunCommand("LSAN_OPTIONS=detect_leaks=0 " + std::string(GAMEHOST_EXE) + " run " + dir.str() +
+                   "/out/app --data " + dir.str() + "/data --seconds 5 --strict-globals </dev/null 2>&1");
+    server.Stop();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(Has(r, "\n[game] login screen\n")) << r.output;
+    EXPECT_FALSE(Has(r, "has no member")) << r.output;
+    EXPECT_FALSE(Has(r, "[Error]")) << r.output;
 }
 
 }  // namespace
