@@ -49,6 +49,11 @@ void CheckRun(const RunOptions& o) {
     if (!error.empty()) throw CLI::ValidationError(error);
 }
 
+void AddStrictGlobalsFlag(CLI::App& command, bool& strictGlobals) {
+    command.add_flag("--strict-globals", strictGlobals,
+                     "reading an unknown member of a bound class is a Lua error naming it");
+}
+
 }  // namespace
 
 bool ParseSeconds(const std::string& text, double& out) {
@@ -112,7 +117,7 @@ void AddSecondsOption(CLI::App& command, double& seconds, const std::string& hel
         ->type_name("S");
 }
 
-CLI::App* AddRunCommand(CLI::App& program, RunOptions& o) {
+CLI::App* AddRunCommand(CLI::App& program, RunOptions& o, bool& strictGlobals) {
     CLI::App* run = cli::AddCommand(
         program, "run", "Run an application package headless",
         "Runs the application package APP (a folder or a zip file holding app.json) headless. Unless\n"
@@ -142,37 +147,78 @@ CLI::App* AddRunCommand(CLI::App& program, RunOptions& o) {
     run->add_flag("--hot-reload", o.hotReload,
                   "re-run changed Lua sources of APP/Code/LuaFramework/Lua; SIGUSR1 restarts the\n"
                   "Lua state, SIGUSR2 opens the tool frame");
+    AddStrictGlobalsFlag(*run, strictGlobals);
     AddViewOptions(*run, o.view);
     run->callback([&o] { CheckRun(o); });
     return run;
 }
 
 // Options come before the script; everything after it belongs to the script.
-CLI::App* AddExecCommand(CLI::App& program, ExecOptions& o) {
+CLI::App* AddExecCommand(CLI::App& program, ExecOptions& o, bool& strictGlobals) {
     CLI::App* exec = cli::AddCommand(
-        program, "exec", "Run a Lua script in a host state: gamehost exec [OPTIONS] SCRIPT.lua [ARGS...]",
+        program, "exec", "Run a Lua script in a host state: gamehost exec [OPTIONS] [SCRIPT.lua [ARGS...]]",
         "Runs SCRIPT.lua in a host Lua state with every binding, frames running headless, until it\n"
         "calls Application.Quit(code) (the exit status) or the time limit passed (124). Options come\n"
-        "before the script; ARGS after it are the script's (arg[1]...). A Lua error exits with 1.");
+        "before the script; ARGS after it are the script's (arg[1]...). require finds modules beside\n"
+        "the script. With -e and no script, exec ends once the code ran. A Lua error exits with 1.");
     exec->prefix_command();
+    exec->add_option("-e", o.code, "run CODE first (repeatable); without a script, exec ends after it")
+        ->type_name("CODE")
+        ->expected(1)
+        ->take_all();
+    exec->add_option("--app", o.app,
+                     "load the content of the application package APP (its assets, UI packages and\n"
+                     "built-in manifests)")
+        ->type_name("APP");
+    exec->add_option("--data", o.dataDir,
+                     "data folder for files and stored settings (default with --app:\n"
+                     "~/.local/share/gamehost/PRODUCT)")
+        ->type_name("DIR");
     AddSecondsOption(*exec, o.seconds, "time limit (default 30)");
     exec->add_flag("--verbose", o.verbose, "echo the whole engine log, not only its errors");
+    AddStrictGlobalsFlag(*exec, strictGlobals);
     exec->callback([exec, &o] {
         std::vector<std::string> rest = exec->remaining();
         if (!rest.empty() && rest.front().starts_with("-")) throw CLI::ExtrasError(exec->get_name(), rest);
-        if (rest.empty()) throw CLI::ValidationError("gamehost exec needs a Lua script");
+        if (rest.empty()) {
+            if (!o.code.empty()) return;
+            throw CLI::ValidationError("gamehost exec needs a Lua script or -e CODE");
+        }
         o.script = rest.front();
         o.args.assign(rest.begin() + 1, rest.end());
     });
     return exec;
 }
 
+CLI::App* AddConsoleCommand(CLI::App& program, ConsoleOptions& o, bool& strictGlobals) {
+    CLI::App* console = cli::AddCommand(
+        program, "console", "An interactive Lua prompt in the live host state",
+        "Reads Lua lines and runs each between two frames in a host state with every binding; the\n"
+        "values of an expression are printed, an unfinished statement waits for the next line. Ends\n"
+        "at the end of input (status 0) or at Application.Quit(code). Line editing on a terminal.");
+    console->add_option("--app", o.app, "load the content of the application package APP")->type_name("APP");
+    console->add_option("--data", o.dataDir, "data folder for files and stored settings")->type_name("DIR");
+    console->add_flag("--verbose", o.verbose, "echo the whole engine log, not only its errors");
+    AddStrictGlobalsFlag(*console, strictGlobals);
+    return console;
+}
+
+CLI::App* AddApiCommand(CLI::App& program) {
+    CLI::App* api = cli::AddCommand(program, "api", "Print the reference of what the scripts can call",
+                                    "Prints every module, class, method (with its argument types),\n"
+                                    "property and enum the host binds, as Markdown (docs/lua-api.md).");
+    api->add_flag("--markdown", "the format (the only one)")->required();
+    return api;
+}
+
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args, CommandLine& commandLine,
                                     std::ostream& out, std::ostream& err) {
     CLI::App program("gamehost: the native host of the game, run headless from the command line", "gamehost");
     cli::SetUpProgram(program);
-    CLI::App* run = AddRunCommand(program, commandLine.run);
-    CLI::App* exec = AddExecCommand(program, commandLine.exec);
+    CLI::App* run = AddRunCommand(program, commandLine.run, commandLine.strictGlobals);
+    CLI::App* exec = AddExecCommand(program, commandLine.exec, commandLine.strictGlobals);
+    CLI::App* console = AddConsoleCommand(program, commandLine.console, commandLine.strictGlobals);
+    CLI::App* api = AddApiCommand(program);
     cli::HelpCommand help(program);
     if (auto status = cli::Parse(program, args, out, err)) return status;
     if (auto status = help.Answer(out, err)) return *status;
@@ -184,7 +230,15 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, Comman
         commandLine.command = CommandLine::Command::Exec;
         return std::nullopt;
     }
-    return cli::UsageError(program, "a command is needed (run, exec; --help lists them)", err);
+    if (console->parsed()) {
+        commandLine.command = CommandLine::Command::Console;
+        return std::nullopt;
+    }
+    if (api->parsed()) {
+        commandLine.command = CommandLine::Command::Api;
+        return std::nullopt;
+    }
+    return cli::UsageError(program, "a command is needed (run, exec, console, api; --help lists them)", err);
 }
 
 }  // namespace app

@@ -35,16 +35,27 @@ struct RunOptions {
 };
 
 struct ExecOptions {
-    std::string script;
+    std::string script;             // empty: only the -e chunks run
+    std::vector<std::string> code;  // -e chunks, run in order before the script
     std::vector<std::string> args;  // the script's arguments (arg[1]...)
     double seconds = 30;            // time limit
     bool verbose = false;           // echo the whole engine log, not only its errors
+    std::string app;                // an application package whose content the script can load
+    std::string dataDir;            // the data folder (default: the package's, none without --app)
+};
+
+struct ConsoleOptions {
+    bool verbose = false;
+    std::string app;
+    std::string dataDir;
 };
 
 struct CommandLine {
     enum class Command { Run, Exec } command = Command::Run;
     RunOptions run;
     ExecOptions exec;
+    ConsoleOptions console;
+    bool strictGlobals = false;  // reading an unknown member of a bound class is a Lua error
 };
 
 // Parses argv (without the program name) into `out`. Returns nothing when the command is to run;
@@ -53,8 +64,10 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args, Comman
                                     std::ostream& out, std::ostream& err);
 
 // The commands of gamehost, each added to the program by one function.
-CLI::App* AddRunCommand(CLI::App& program, RunOptions& options);
-CLI::App* AddExecCommand(CLI::App& program, ExecOptions& options);
+CLI::App* AddRunCommand(CLI::App& program, RunOptions& options, bool& strictGlobals);
+CLI::App* AddExecCommand(CLI::App& program, ExecOptions& options, bool& strictGlobals);
+CLI::App* AddConsoleCommand(CLI::App& program, ConsoleOptions& options, bool& strictGlobals);
+CLI::App* AddApiCommand(CLI::App& program);
 
 // Options the demo program shares with `gamehost run`.
 void AddNetworkOption(CLI::App& command, engine::NetworkReachability& network);

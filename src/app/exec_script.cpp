@@ -1,32 +1,19 @@
 #include "app/exec_script.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/run_game.h"
-#include "app/wiring.h"
+#include "app/script_host.h"
 #include "engine/application.h"
 #include "engine/engine.h"
-#include "engine/engine_log.h"
-#include "framework/app_const.h"
-#include "framework/app_facade.h"
-#include "luahost/lua_manager.h"
-#include "render/screen_painter.h"
 
 namespace app {
 namespace {
-
-constexpr std::string_view kLuaErrorPrefix = "Lua error: ";
-
-std::atomic<bool> g_stop{false};
-void OnQuitSignal(int) {
-    g_stop = true;
-}
 
 std::optional<std::string> ReadScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,58 +21,44 @@ std::optional<std::string> ReadScript(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The first Lua error of the run (it stops the frames), and the echo of the rest of the engine log.
-class LogWatch {
-  public:
-    explicit LogWatch(bool verbose) {
-        m_id = engine::EngineLog::AddMainThreadListener(
-            [this, verbose](engine::LogType type, std::string_view message, std::string_view stackTrace) {
-                const bool error = type == engine::LogType::Error || type == engine::LogType::Exception;
-                if (error && message.starts_with(kLuaErrorPrefix)) {
-                    if (!m_error) {
-                        m_error = std::string(message.substr(kLuaErrorPrefix.size()));
-                        if (!stackTrace.empty()) m_error->append("\n").append(stackTrace);
-                    }
-                    g_stop = true;
-                } else if (error || verbose) {
-                    std::fprintf(stderr, "[%s] %.*s\n", engine::LogTypeName(type),
-                                 static_cast<int>(message.size()), message.data());
-                }
-            });
-    }
-    ~LogWatch() { engine::EngineLog::RemoveListener(m_id); }
-    const std::optional<std::string>& error() const { return m_error; }
+std::string Folder(const std::string& script) {
+    const std::filesystem::path parent = std::filesystem::path(script).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
 
-  private:
-    int m_id = 0;
-    std::optional<std::string> m_error;
-};
-
-// Runs the script in a fresh engine whose "GameManager" object carries the Lua manager.
-int Run(const ExecOptions& options, const std::string& source) {
-    LogWatch log(options.verbose);
-    engine::Application::SetTargetFrameRate(host::AppConst::GameFrameRate);
-    engine::Engine engine;
-    engine.CreateNode("GameManager");
-    auto* manager = host::AppFacade::Instance().AddManager<host::LuaManager>(host::ManagerName::Lua);
-    if (!manager || !manager->StartWithoutMain()) {
-        std::fprintf(stderr, "gamehost: cannot start the Lua state\n");
-        return kExitScriptError;
-    }
-    lua::State& state = *manager->state();
+// Runs the chunks, then the script's source. Returns what failed ("-e" or the script), empty when all ran.
+std::string RunChunks(ScriptHost& host, const ExecOptions& options,
+                      const std::optional<std::string>& source) {
+    lua::State& state = host.state();
     lua::Table arg = state.NewTable();
     arg.Set(0, options.script);
     for (size_t i = 0; i < options.args.size(); ++i) arg.Set(i + 1, options.args[i]);
     state.SetGlobal("arg", arg);
+    for (const std::string& code : options.code)
+        if (!state.DoString(code, "=(command line)")) return "-e";
+    if (source && !state.DoString(*source, "@" + options.script)) return options.script;
+    return {};
+}
 
-    if (state.DoString(source, "@" + options.script)) {
-        std::signal(SIGINT, OnQuitSignal);
-        std::signal(SIGTERM, OnQuitSignal);
-        engine.Run({-1, options.seconds, &g_stop});
+int Run(const ExecOptions& options, const std::optional<std::string>& source) {
+    ScriptHost host({options.app, options.dataDir, options.verbose, true});
+    std::string error;
+    if (!host.Open(error)) {
+        std::fprintf(stderr, "gamehost: %s\n", error.c_str());
+        return kExitBadInput;
     }
-    if (log.error()) {
-        std::fprintf(stderr, "gamehost: %s: %s\n", options.script.c_str(), log.error()->c_str());
+    if (source) host.AddModuleFolder(Folder(options.script));
+    engine::Engine& engine = host.engine();
+    const std::string failed = RunChunks(host, options, source);
+    if (failed.empty() && source) engine.Run({-1, options.seconds, &host.stopFlag()});
+    const std::string name = !failed.empty() ? failed : source ? options.script : "-e";
+    if (host.luaError()) {
+        std::fprintf(stderr, "gamehost: %s: %s\n", name.c_str(), host.luaError()->c_str());
         return kExitScriptError;
+    }
+    if (!source) {
+        if (engine.quitRequested()) engine.Tick(0);  // delivers the quit
+        return engine.hasQuit() ? engine::Application::exitCode() : 0;
     }
     if (engine.hasQuit()) return engine::Application::exitCode();
     std::fprintf(stderr, "gamehost: %s did not quit within %g s\n", options.script.c_str(), options.seconds);
@@ -95,15 +68,15 @@ int Run(const ExecOptions& options, const std::string& source) {
 }  // namespace
 
 int ExecScript(const ExecOptions& options) {
-    const std::optional<std::string> source = ReadScript(options.script);
-    if (!source) {
-        std::fprintf(stderr, "gamehost: cannot read the script %s\n", options.script.c_str());
-        return kExitBadInput;
+    std::optional<std::string> source;
+    if (!options.script.empty()) {
+        source = ReadScript(options.script);
+        if (!source) {
+            std::fprintf(stderr, "gamehost: cannot read the script %s\n", options.script.c_str());
+            return kExitBadInput;
+        }
     }
-    engine::EngineLog::SetDefaultOutput(false);
-    InstallLuaBindings();
-    render::ScreenPainter::Install();  // UI.Screenshot
-    return Run(options, *source);
+    return Run(options, source);
 }
 
 }  // namespace app

@@ -10,12 +10,14 @@
 #include "app/scene_bindings.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
 #include "engine/bone_follower.h"
 #include "engine/bundle_objects.h"
 #include "engine/camera.h"
+#include "engine/component_registry.h"
 #include "engine/engine.h"
 #include "engine/line_renderer.h"
 #include "engine/material.h"
@@ -82,6 +84,16 @@ T* GetOrAdd(Node& n) {
     return c ? c : n.AddComponent<T>();
 }
 
+// node:AddComponent("clientZivuApp"): a component of any type that scenes may name, made as a scene makes
+// it (its fields at their defaults), awake when returned.
+engine::Component* AddNamedComponent(Node& n, const std::string& type) {
+    std::string error;
+    std::unique_ptr<engine::Component> component =
+        engine::ComponentRegistry::Create(type, nlohmann::json::object(), error);
+    if (!component) throw std::runtime_error(error);
+    return n.Attach(std::move(component), true);
+}
+
 void RegisterNode(lua::State& state) {
     lua::Class<Node>(state, "", "Node")
         .Static("Create",
@@ -136,6 +148,7 @@ void RegisterNode(lua::State& state) {
                                : nullptr;
                 })
         .Method("Find", [](Node& n, const std::string& path) { return n.Find(path); })
+        .Method("AddComponent", &AddNamedComponent)
         .Method("GetCamera", &Get<engine::Camera>)
         .Method("AddCamera", &GetOrAdd<engine::Camera>)
         .Method("GetSpriteRenderer", &Get<engine::SpriteRenderer>)

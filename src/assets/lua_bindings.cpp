@@ -114,6 +114,9 @@ struct Stack<Strata::Shared<T>> {
         if (value.owner && lua_type(L, -1) == LUA_TUSERDATA) Strata::KeepAlive(L, lua_gettop(L), value.owner);
     }
 };
+// In the API reference: the object, or nil.
+template <class T>
+struct detail::Describe<Strata::Shared<T>> : detail::Describe<T*> {};
 
 }  // namespace lua
 

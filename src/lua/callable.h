@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lua/stack.h"
+#include "lua/type_description.h"
 
 namespace lua {
 
@@ -58,6 +59,7 @@ struct Callable {
     const ClassInfo* owner = nullptr;  // the class it was bound on
     int directSlot = -1;               // see AcquireDirect
     std::string name;                  // "Class.member", for messages
+    Describer describe = nullptr;      // its parameter and result types, for the API reference
 };
 
 struct OverloadSet {
@@ -116,11 +118,6 @@ struct Arg<A, std::enable_if_t<kIsBoundClass<std::remove_cvref_t<A>>>> {
     }
     static const char* Expected(lua_State* L) { return ClassName(L, typeid(U)); }
 };
-
-template <class T>
-struct IsTuple : std::false_type {};
-template <class... T>
-struct IsTuple<std::tuple<T...>> : std::true_type {};
 
 // Pushes a result: references to bound objects are borrowed, values of bound classes are copied,
 // tuples give several results.
@@ -199,7 +196,10 @@ struct Invoker {
 template <class F, class R, class... A>
 class FunctionCallable final : public Callable {
   public:
-    explicit FunctionCallable(F f) : m_f(std::move(f)) { arity = static_cast<int>(sizeof...(A)); }
+    explicit FunctionCallable(F f) : m_f(std::move(f)) {
+        arity = static_cast<int>(sizeof...(A));
+        describe = &DescribeSignature<R, A...>;
+    }
     bool Matches(lua_State* L) const override { return Invoker<R, A...>::Matches(L, 1); }
     int Invoke(lua_State* L) const override {
         return Invoker<R, A...>::Run(L, *this, 1, [this](auto&&... a) -> decltype(auto) {
@@ -238,6 +238,7 @@ class MethodCallable final : public Callable {
     explicit MethodCallable(M m) : m_method(m) {
         arity = 1 + static_cast<int>(sizeof...(A));
         method = true;
+        describe = &DescribeSignature<R, T&, A...>;
     }
     bool Matches(lua_State* L) const override {
         void* self = nullptr;
@@ -264,6 +265,7 @@ class FieldGetter final : public Callable {
     explicit FieldGetter(V T::*field) : m_field(field) {
         arity = 1;
         method = true;
+        describe = &DescribeSignature<const V&, T&>;
     }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
@@ -290,6 +292,7 @@ class FieldSetter final : public Callable {
     explicit FieldSetter(V T::*field) : m_field(field) {
         arity = 2;
         method = true;
+        describe = &DescribeSignature<void, T&, const V&>;
     }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
@@ -309,7 +312,7 @@ class FieldSetter final : public Callable {
 template <class V>
 class VariableGetter final : public Callable {
   public:
-    explicit VariableGetter(V* variable) : m_variable(variable) {}
+    explicit VariableGetter(V* variable) : m_variable(variable) { describe = &DescribeSignature<const V&>; }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
         return Invoker<const V&>::Run(L, *this, 1, [this]() -> const V& { return *m_variable; });
@@ -322,7 +325,10 @@ class VariableGetter final : public Callable {
 template <class V>
 class VariableSetter final : public Callable {
   public:
-    explicit VariableSetter(V* variable) : m_variable(variable) { arity = 1; }
+    explicit VariableSetter(V* variable) : m_variable(variable) {
+        arity = 1;
+        describe = &DescribeSignature<void, const V&>;
+    }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
         return Invoker<void, const V&>::Run(L, *this, 1, [this](const V& value) { *m_variable = value; });
@@ -336,7 +342,10 @@ class VariableSetter final : public Callable {
 template <class T, class... A>
 class ConstructorCallable final : public Callable {
   public:
-    ConstructorCallable() { arity = static_cast<int>(sizeof...(A)); }
+    ConstructorCallable() {
+        arity = static_cast<int>(sizeof...(A));
+        describe = &DescribeSignature<Owned<T>, A...>;
+    }
     bool Matches(lua_State* L) const override { return Invoker<void, A...>::Matches(L, 1); }
     int Invoke(lua_State* L) const override {
         return Invoker<Owned<T>, A...>::Run(

@@ -16,6 +16,8 @@
 //       .StaticProperty("count", &SoundManager::Count)
 //       .StaticField("maxVoices", &SoundManager::maxVoices);                  // const variables: read-only
 //   lua::Enum<Channel>(state, "LuaFramework", "Channel", {{"Music", Channel::Music}, ...});
+//   lua::GlobalFunction(state, "", "GetSoundManager", [] { return ...; });  // a function of a namespace
+//                                                                          // (or global); overloads too
 //
 // An empty namespace makes the class (or enum) a global table. Engine objects (Node, Component and
 // their subclasses) travel as handles: once destroyed, their properties read nil, IsNull(obj) is true,
@@ -155,6 +157,13 @@ class Class {
     ClassInfo* m_info = nullptr;
 };
 
+// A function in a namespace table ("" for a global function); a second one of the same name is an overload.
+template <class F>
+void GlobalFunction(State& state, std::string_view nameSpace, std::string_view name, F f) {
+    if (!state.isOpen()) return;
+    state.classes().AddFunction(nameSpace, name, detail::MakeFunction(std::move(f)));
+}
+
 // An enumeration as a table of numbers.
 template <class E>
 void Enum(State& state, std::string_view nameSpace, std::string_view name,
@@ -169,7 +178,9 @@ void Enum(State& state, std::string_view nameSpace, std::string_view name,
         else
             numbers.emplace_back(std::string(key), static_cast<lua_Number>(value));
     }
-    state.classes().AddEnum(nameSpace, name, numbers);
+    const std::type_info* type = nullptr;
+    if constexpr (std::is_enum_v<E>) type = &typeid(E);
+    state.classes().AddEnum(nameSpace, name, type, numbers);
 }
 
 }  // namespace lua

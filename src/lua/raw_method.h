@@ -74,7 +74,10 @@ template <class T>
 class RawMethodCallable final : public Callable {
   public:
     using Body = std::function<int(lua_State*, T&)>;
-    explicit RawMethodCallable(Body body) : m_body(std::move(body)) { method = true; }
+    explicit RawMethodCallable(Body body) : m_body(std::move(body)) {
+        method = true;
+        describe = &DescribeRaw<T&>;
+    }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
         void* ptr = nullptr;
@@ -91,7 +94,10 @@ class RawMethodCallable final : public Callable {
 class RawStaticCallable final : public Callable {
   public:
     using Body = std::function<int(lua_State*)>;
-    explicit RawStaticCallable(Body body) : m_body(std::move(body)) { method = false; }
+    explicit RawStaticCallable(Body body) : m_body(std::move(body)) {
+        method = false;
+        describe = &DescribeRaw<void>;
+    }
     bool Matches(lua_State*) const override { return true; }
     int Invoke(lua_State* L) const override {
         return RunRawBody(L, *this, [&] { return m_body(L); });

@@ -245,18 +245,11 @@ void BindNull(lua::State& state) {
 }
 
 // GetNetManager(): the framework's network manager of the manager registry, or nil.
-int GetNetManager(lua_State* L) {
-    lua::detail::PushPointer(
-        L, host::AppFacade::Instance().GetManager<host::NetworkManager>(host::ManagerName::Network));
-    return 1;
-}
-
 void BindNetManager(lua::State& state) {
     lua::Class<host::NetworkManager>(state, "LuaFramework", "NetworkManager").Base<engine::Component>();
-    lua_State* L = state.L();
-    lua_pushliteral(L, "GetNetManager");
-    lua_pushcfunction(L, &GetNetManager);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua::GlobalFunction(state, "", "GetNetManager", [] {
+        return host::AppFacade::Instance().GetManager<host::NetworkManager>(host::ManagerName::Network);
+    });
 }
 
 // ------------------------------------------------------------------------------ [SECTION] registration

@@ -200,26 +200,21 @@ void BindManagers(lua::State& state) {
 // GetXxxManager(): the manager registered under kName, or nil. A manager whose class its subsystem has
 // not bound yet reads as nil as well (logged once).
 template <class T, const std::string& kName>
-int GetManager(lua_State* L) {
-    lua::detail::PushPointer(L, AppFacade::Instance().GetManager<T>(kName));
-    return 1;
+T* Manager() {
+    return AppFacade::Instance().GetManager<T>(kName);
 }
 
 void BindAccessors(lua::State& state) {
-    static constexpr std::pair<const char*, lua_CFunction> kAccessors[] = {
-        {"GetUrlManager", &GetManager<UrlManager, ManagerName::Url>},
-        {"GetLevelManager", &GetManager<LevelManager, ManagerName::Level>},
-        {"GetSoundManager", &GetManager<LuaFramework::SoundManager, ManagerName::Sound>},
-        {"GetObjectPoolManager", &GetManager<ObjectPoolManager, ManagerName::ObjectPool>},
-        {"GetBattleObjectManager", &GetManager<BattleObjectManager, ManagerName::BattleObjectManager>},
-        {"GetAlarmClockManager", &GetManager<AlarmClockManager, ManagerName::AlarmClock>},
-    };
-    lua_State* L = state.L();
-    for (const auto& [name, function] : kAccessors) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, function);
-        lua_rawset(L, LUA_GLOBALSINDEX);
-    }
+    lua::GlobalFunction(state, "", "GetUrlManager", &Manager<UrlManager, ManagerName::Url>);
+    lua::GlobalFunction(state, "", "GetLevelManager", &Manager<LevelManager, ManagerName::Level>);
+    lua::GlobalFunction(state, "", "GetSoundManager",
+                        &Manager<LuaFramework::SoundManager, ManagerName::Sound>);
+    lua::GlobalFunction(state, "", "GetObjectPoolManager",
+                        &Manager<ObjectPoolManager, ManagerName::ObjectPool>);
+    lua::GlobalFunction(state, "", "GetBattleObjectManager",
+                        &Manager<BattleObjectManager, ManagerName::BattleObjectManager>);
+    lua::GlobalFunction(state, "", "GetAlarmClockManager",
+                        &Manager<AlarmClockManager, ManagerName::AlarmClock>);
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ template <>
 struct Stack<ui::AnyObject> {
     static void Push(lua_State* L, const ui::AnyObject& value) { ui::PushAnyObject(L, value.object); }
 };
+// In the API reference: a UI object, as its most derived bound class.
+template <>
+struct detail::Describe<ui::AnyObject> {
+    static TypeDescription Get() { return {{}, &typeid(ui::UIObject), true}; }
+};
 }  // namespace lua
 
 namespace ui {
