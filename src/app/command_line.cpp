@@ -164,8 +164,7 @@ CLI::App* AddExecCommand(CLI::App& program, ExecOptions& o, bool& strictGlobals)
     exec->prefix_command();
     exec->add_option("-e", o.code, "run CODE first (repeatable); without a script, exec ends after it")
         ->type_name("CODE")
-        ->expected(1)
-        ->take_all();
+        ->allow_extra_args(false);  // each -e takes one chunk; the script follows
     exec->add_option("--app", o.app,
                      "load the content of the application package APP (its assets, UI packages and\n"
                      "built-in manifests)")
@@ -207,7 +206,7 @@ CLI::App* AddApiCommand(CLI::App& program) {
     CLI::App* api = cli::AddCommand(program, "api", "Print the reference of what the scripts can call",
                                     "Prints every module, class, method (with its argument types),\n"
                                     "property and enum the host binds, as Markdown (docs/lua-api.md).");
-    api->add_flag("--markdown", "the format (the only one)")->required();
+    api->add_flag("--markdown")->description("the format (the only one)")->required();
     return api;
 }
 

@@ -51,7 +51,7 @@ struct ConsoleOptions {
 };
 
 struct CommandLine {
-    enum class Command { Run, Exec } command = Command::Run;
+    enum class Command { Run, Exec, Console, Api } command = Command::Run;
     RunOptions run;
     ExecOptions exec;
     ConsoleOptions console;
