@@ -1,10 +1,16 @@
 #include "render/texture_cache.h"
 
+#include <algorithm>
+
 namespace render {
 
 namespace {
 
-cairo_surface_t* Convert(const engine::Texture& texture, const engine::Color& tint) {
+uint8_t Channel(float value) {
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+cairo_surface_t* Convert(const engine::Texture& texture, uint32_t tr, uint32_t tg, uint32_t tb) {
     const int w = texture.width(), h = texture.height();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -15,9 +21,6 @@ cairo_surface_t* Convert(const engine::Texture& texture, const engine::Color& ti
     uint8_t* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const uint8_t* in = texture.pixels().data();
-    const uint32_t tr = static_cast<uint32_t>(tint.r * 255 + 0.5f),
-                   tg = static_cast<uint32_t>(tint.g * 255 + 0.5f),
-                   tb = static_cast<uint32_t>(tint.b * 255 + 0.5f);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x, in += 4) {
@@ -89,7 +92,7 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
     if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
         texture->pixels().size() < static_cast<size_t>(texture->width()) * texture->height() * 4)
         return nullptr;
-    const Key key{texture.get(), tint.r, tint.g, tint.b};
+    const Key key{texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b)};
     auto it = m_entries.find(key);
     if (it != m_entries.end() && (Stale(it->second) || it->second.texture.lock() != texture)) {
         DropScaled(it->second.surface);
@@ -98,10 +101,13 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
         it = m_entries.end();
     }
     if (it == m_entries.end()) {
-        cairo_surface_t* surface = Convert(*texture, tint);
+        const auto [texturePointer, r, g, b] = key;
+        cairo_surface_t* surface = Convert(*texture, r, g, b);
         if (!surface) return nullptr;
-        it = m_entries.emplace(key, Entry{texture, texture->pixels().data(), surface}).first;
+        const bool tinted = r != 255 || g != 255 || b != 255;
+        it = m_entries.emplace(key, Entry{texture, texture->pixels().data(), surface, tinted}).first;
     }
+    it->second.idle = 0;
     return it->second.surface;
 }
 
@@ -116,7 +122,8 @@ void TextureCache::Prune() {
         }
     }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (Stale(it->second)) {
+        Entry& entry = it->second;
+        if (Stale(entry) || (entry.tinted && ++entry.idle > kIdlePrunes)) {
             DropScaled(it->second.surface);
             cairo_surface_destroy(it->second.surface);
             it = m_entries.erase(it);
