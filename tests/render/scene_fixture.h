@@ -15,6 +15,7 @@
 #include "engine/sorting_layers.h"
 #include "engine/sprite_renderer.h"
 #include "render/frame.h"
+#include "render/scene_painter.h"
 #include "render_fixture.h"
 
 namespace render_test {
@@ -96,6 +97,17 @@ inline Lit PixelsOf(const render::Frame& frame, const engine::Color& color) {
             lit.bottom = std::max(lit.bottom, y);
         }
     return lit;
+}
+
+// What `painter`'s cameras draw of `e` on a screen of its own (a painter of the test's own starts with
+// nothing logged).
+inline render::Frame DrawScene(render::ScenePainter& painter, const engine::Engine& e) {
+    render::Frame frame(kScreenWidth, kScreenHeight);
+    cairo_t* cr = cairo_create(frame.surface());
+    painter.BeginFrame();
+    painter.DrawCameras(cr, e);
+    cairo_destroy(cr);
+    return frame;
 }
 
 class SceneTest : public ui_test::UITest {

@@ -175,11 +175,12 @@ TEST_F(ScenePainterTest, SpriteWhoseTextureIsGoneDrawsAPlaceholderLoggedOnce) {
     sprite->sprite = std::make_shared<engine::Sprite>("Assets/Test/lost.sprite", "Assets/Test/lost.png",
                                                       engine::Rect{0, 0, 40, 40});
     sprite->pixelsPerUnit = 10;
-    render::ScreenPainter::Paint();
-    const render::Frame& frame = render::ScreenPainter::Paint();
+    render::ScenePainter painter;
+    DrawScene(painter, e);
+    const render::Frame frame = DrawScene(painter, e);
     EXPECT_GT(frame.At(100, 50).r, 60);
     EXPECT_GT(frame.At(100, 50).b, 60);
-    EXPECT_EQ(render::ScreenPainter::scene().stats().placeholders, 1);
+    EXPECT_EQ(painter.stats().placeholders, 1);
     EXPECT_EQ(log.Count("picture Assets/Test/lost.sprite cannot be shown in the scene"), 1);
 }
 
