@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kWidth = 1080, kHeight = 1920;
-constexpr int kSprites = 200, kLines = 20, kLinePoints = 8;
+constexpr int kLinePoints = 8;
 
 std::shared_ptr<engine::Texture> Picture(const std::string& name, int size, uint8_t shade) {
     engine::Image image{size, size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4)};
@@ -37,8 +37,8 @@ std::shared_ptr<engine::Texture> Picture(const std::string& name, int size, uint
 }
 
 // A battle field: units of 1.2 units (about 130 pixels) with turned and flipped ones among them, and
-// chain-like lines of which half carry a scrolling texture.
-void BuildScene(engine::Engine& e, bool orthographic) {
+// lightning-like lines 3.5 units long whose colour fades along them; half carry a texture.
+void BuildScene(engine::Engine& e, bool orthographic, int sprites, int lines) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> x(-4.5f, 4.5f), y(-8.5f, 8.5f), z(0, 5), turn(-30, 30);
     auto texture = Picture("Assets/Bench/unit.png", 128, 200);
@@ -54,7 +54,7 @@ void BuildScene(engine::Engine& e, bool orthographic) {
     camera->orthographicSize = 9.6f;  // 100 pixels per unit
     camera->fieldOfView = 90;
 
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < sprites; ++i) {
         engine::Node* node = e.CreateNode("unit");
         node->localPosition = {x(random), y(random), z(random)};
         node->localEulerAngles = {0, 0, i % 4 == 0 ? turn(random) : 0};
@@ -67,10 +67,17 @@ void BuildScene(engine::Engine& e, bool orthographic) {
     auto material = std::make_shared<engine::Material>();
     material->mainTexture = Picture("Assets/Bench/lightning.png", 64, 90);
     material->mainTextureScale = {4, 1};
-    for (int i = 0; i < kLines; ++i) {
+    for (int i = 0; i < lines; ++i) {
         auto* line = e.CreateNode("line")->AddComponent<engine::LineRenderer>();
+        // From one unit to one about 3.5 units away, zig-zagging like a lightning bolt.
+        const float angle = turn(random) * 12 * 3.14159f / 180, fromX = x(random), fromY = y(random);
+        const float dx = std::cos(angle) * 3.5f / (kLinePoints - 1),
+                    dy = std::sin(angle) * 3.5f / (kLinePoints - 1);
         std::vector<engine::Vector3> points;
-        for (int p = 0; p < kLinePoints; ++p) points.push_back({x(random), y(random), 0});
+        for (int p = 0; p < kLinePoints; ++p) {
+            const float side = p % 2 ? 0.25f : -0.25f;
+            points.push_back({fromX + dx * p - dy * side * 4, fromY + dy * p + dx * side * 4, 0});
+        }
         line->SetPositions(points);
         line->startWidth = 0.3f;
         line->endWidth = 0.1f;
@@ -84,7 +91,7 @@ void BuildScene(engine::Engine& e, bool orthographic) {
 void DrawBattle(benchmark::State& state, bool orthographic) {
     engine::Screen::SetResolution(kWidth, kHeight);
     engine::Engine e;
-    BuildScene(e, orthographic);
+    BuildScene(e, orthographic, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         const render::Frame& frame = render::ScreenPainter::Paint();
         benchmark::DoNotOptimize(frame.data());
@@ -98,11 +105,15 @@ void DrawBattle(benchmark::State& state, bool orthographic) {
 void BM_DrawBattleOrthographic(benchmark::State& state) {
     DrawBattle(state, true);
 }
-BENCHMARK(BM_DrawBattleOrthographic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBattleOrthographic)
+    ->Args({200, 20})
+    ->Args({200, 0})
+    ->Args({0, 20})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawBattlePerspective(benchmark::State& state) {
     DrawBattle(state, false);
 }
-BENCHMARK(BM_DrawBattlePerspective)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBattlePerspective)->Args({200, 20})->Unit(benchmark::kMillisecond);
 
 }  // namespace

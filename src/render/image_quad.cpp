@@ -56,12 +56,17 @@ bool DrawCell(cairo_t* cr, cairo_surface_t* picture, const Corners& c, double x,
     OutlinePath(cr, c);
     // Cells meet edge to edge: without smoothing, every pixel on a shared edge belongs to exactly one.
     if (!smoothEdges) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_clip(cr);
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint_with_alpha(cr, alpha);
+    // Filling the outline composites only its pixels; a clip would composite its whole box.
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
     cairo_restore(cr);
     return true;
 }

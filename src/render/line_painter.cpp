@@ -68,43 +68,17 @@ void OutlinePath(cairo_t* cr, const std::vector<StripPoint>& strip) {
     cairo_close_path(cr);
 }
 
-void SegmentPath(cairo_t* cr, const StripPoint& a, const StripPoint& b) {
+// Segment a-b's quad, reaching `reach` pixels into the next one (so that the smoothed edges two pieces
+// share leave no lighter seam).
+void SegmentPath(cairo_t* cr, const StripPoint& a, const StripPoint& b, float reach) {
+    const float dx = b.at.x - a.at.x, dy = b.at.y - a.at.y, length = std::hypot(dx, dy);
+    const float ex = length > 0 ? dx / length * reach : 0, ey = length > 0 ? dy / length * reach : 0;
     cairo_new_path(cr);
     cairo_move_to(cr, a.left.x, a.left.y);
-    cairo_line_to(cr, b.left.x, b.left.y);
-    cairo_line_to(cr, b.right.x, b.right.y);
+    cairo_line_to(cr, b.left.x + ex, b.left.y + ey);
+    cairo_line_to(cr, b.right.x + ex, b.right.y + ey);
     cairo_line_to(cr, a.right.x, a.right.y);
     cairo_close_path(cr);
-}
-
-void FillInColours(cairo_t* cr, const std::vector<StripPoint>& strip) {
-    const bool oneColour = std::all_of(
-        strip.begin(), strip.end(), [&strip](const StripPoint& p) { return p.color == strip.front().color; });
-    cairo_pattern_t* pattern;
-    if (oneColour) {
-        const engine::Color& c = strip.front().color;
-        pattern = cairo_pattern_create_rgba(c.r, c.g, c.b, c.a);
-    } else {
-        // One patch per segment, its colours at its corners: the colours blend along the line seamlessly.
-        pattern = cairo_pattern_create_mesh();
-        for (size_t i = 0; i + 1 < strip.size(); ++i) {
-            const StripPoint &a = strip[i], &b = strip[i + 1];
-            cairo_mesh_pattern_begin_patch(pattern);
-            cairo_mesh_pattern_move_to(pattern, a.left.x, a.left.y);
-            cairo_mesh_pattern_line_to(pattern, b.left.x, b.left.y);
-            cairo_mesh_pattern_line_to(pattern, b.right.x, b.right.y);
-            cairo_mesh_pattern_line_to(pattern, a.right.x, a.right.y);
-            const engine::Color* corners[4] = {&a.color, &b.color, &b.color, &a.color};
-            for (unsigned c = 0; c < 4; ++c)
-                cairo_mesh_pattern_set_corner_color_rgba(pattern, c, corners[c]->r, corners[c]->g,
-                                                         corners[c]->b, corners[c]->a);
-            cairo_mesh_pattern_end_patch(pattern);
-        }
-    }
-    OutlinePath(cr, strip);
-    cairo_set_source(cr, pattern);
-    cairo_fill(cr);
-    cairo_pattern_destroy(pattern);
 }
 
 // Texture pixels of segment a-b onto its quad: (u_a, v=1) on a's left edge, (u_b, v=1) on b's left edge,
@@ -125,42 +99,75 @@ bool SegmentMatrix(const StripPoint& a, const StripPoint& b, const engine::Mater
     return std::abs(m.xx * m.yy - m.xy * m.yx) > 1e-12;
 }
 
-void FillTextured(cairo_t* cr, const std::vector<StripPoint>& strip, const engine::Material& material,
-                  const TintedTexture& texture) {
-    // The segments are painted edge to edge into a group the size of the strip's box, and the group is
-    // then filled through the strip's smooth outline.
-    OutlinePath(cr, strip);
-    double x0, y0, x1, y1;
-    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
-                    std::ceil(y1) - std::floor(y0));
-    cairo_clip(cr);
-    cairo_push_group(cr);
-    for (size_t i = 0; i + 1 < strip.size(); ++i) {
-        const engine::Color tint = Mix(strip[i].color, strip[i + 1].color);
-        cairo_surface_t* surface = texture(tint);
-        cairo_matrix_t m;
-        if (!surface ||
-            !SegmentMatrix(strip[i], strip[i + 1], material, cairo_image_surface_get_width(surface),
-                           cairo_image_surface_get_height(surface), m))
-            continue;
-        cairo_save(cr);
-        SegmentPath(cr, strip[i], strip[i + 1]);
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_clip(cr);
-        cairo_transform(cr, &m);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_paint_with_alpha(cr, tint.a);
-        cairo_restore(cr);
+// The piece's source: its colour (the mean of its ends'), alone or tinting the texture.
+bool SetPieceSource(cairo_t* cr, const StripPoint& a, const StripPoint& b, const engine::Material* material,
+                    const TintedTexture& texture) {
+    const engine::Color tint = Mix(a.color, b.color);
+    if (!material || !texture) {
+        cairo_set_source_rgba(cr, tint.r, tint.g, tint.b, tint.a);
+        return true;
     }
-    cairo_pop_group_to_source(cr);
-    OutlinePath(cr, strip);
-    cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_surface_t* surface = texture(tint);
+    cairo_matrix_t m;
+    if (!surface || !SegmentMatrix(a, b, *material, cairo_image_surface_get_width(surface),
+                                   cairo_image_surface_get_height(surface), m))
+        return false;
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_invert(&m);  // a pattern's matrix maps the user space to the pattern's
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    return true;
+}
+
+StripPoint Between(const StripPoint& a, const StripPoint& b, float t) {
+    auto mix = [t](float x, float y) { return x + (y - x) * t; };
+    StripPoint p{{mix(a.at.x, b.at.x), mix(a.at.y, b.at.y), mix(a.at.depth, b.at.depth)},
+                 mix(a.halfWidth, b.halfWidth),
+                 {mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+                  mix(a.color.a, b.color.a)},
+                 mix(a.u, b.u)};
+    p.left = {mix(a.left.x, b.left.x), mix(a.left.y, b.left.y)};
+    p.right = {mix(a.right.x, b.right.x), mix(a.right.y, b.right.y)};
+    return p;
+}
+
+// A segment whose colour changes is filled in pieces of one colour each, at most 1/32 of the way
+// from one end's colour to the other's apart (steps the eye does not see; a gradient pattern costs
+// several times more per pixel).
+int Pieces(const StripPoint& a, const StripPoint& b) {
+    const float change = std::max({std::abs(a.color.r - b.color.r), std::abs(a.color.g - b.color.g),
+                                   std::abs(a.color.b - b.color.b), std::abs(a.color.a - b.color.a)});
+    return std::clamp(static_cast<int>(std::ceil(change * 32)), 1, 32);
+}
+
+void Fill(cairo_t* cr, const std::vector<StripPoint>& strip, const engine::Material* material,
+          const TintedTexture& texture) {
+    const bool oneColour = std::all_of(
+        strip.begin(), strip.end(), [&strip](const StripPoint& p) { return p.color == strip.front().color; });
+    if (oneColour && !(material && texture)) {  // the whole strip at once, without joints
+        const engine::Color& c = strip.front().color;
+        OutlinePath(cr, strip);
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        cairo_fill(cr);
+        return;
+    }
+    for (size_t i = 0; i + 1 < strip.size(); ++i) {
+        const int pieces = Pieces(strip[i], strip[i + 1]);
+        StripPoint from = strip[i];
+        for (int k = 1; k <= pieces; ++k) {
+            const StripPoint to =
+                k == pieces ? strip[i + 1] : Between(strip[i], strip[i + 1], static_cast<float>(k) / pieces);
+            const bool last = k == pieces && i + 2 == strip.size();
+            if (SetPieceSource(cr, from, to, material, texture)) {
+                SegmentPath(cr, from, to, last ? 0 : 0.5f);
+                cairo_fill(cr);
+            }
+            from = to;
+        }
+    }
 }
 
 // The line's points on the screen, cut into runs at points outside the planes; points that land on
@@ -198,10 +205,7 @@ bool DrawLine(cairo_t* cr, const CameraView& view, const engine::LineRenderer& l
     bool drawn = false;
     for (std::vector<StripPoint>& strip : Runs(view, line)) {
         PlaceEdges(strip);
-        if (texture && line.material)
-            FillTextured(cr, strip, *line.material, texture);
-        else
-            FillInColours(cr, strip);
+        Fill(cr, strip, line.material.get(), texture);
         drawn = true;
     }
     return drawn;

@@ -3,7 +3,7 @@
 // as the line's width (world units) at each point's distance, with mitred joins. Its colour runs from
 // the start colour to the end colour along the line's length, multiplied by the material's colour; a
 // material's main texture runs along it (u along the line after the material's offset and scale,
-// repeating; v across it, 0 on the right edge and 1 on the left) tinted by the colour of each segment.
+// repeating; v across it, 0 on the right edge and 1 on the left) tinted by the line's colour there.
 // Points outside the camera's near and far planes break the line.
 #include <cairo.h>
 
@@ -14,7 +14,7 @@
 
 namespace render {
 
-// The line's texture multiplied by a tint (rgb), or null to draw the line in its colours only.
+// The line's texture multiplied by a tint (alpha included), or null to draw the line in its colours only.
 using TintedTexture = std::function<cairo_surface_t*(const engine::Color& tint)>;
 
 // False when no part of the line was drawn.

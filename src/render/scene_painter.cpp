@@ -96,7 +96,9 @@ void ScenePainter::DrawLine(cairo_t* cr, const CameraView& view, const engine::L
     if (line.material && line.material->mainTexture) {
         const std::shared_ptr<engine::Texture>& picture = line.material->mainTexture;
         if (m_textures.Get(picture, {1, 1, 1, 1})) {
-            texture = [this, &picture](const engine::Color& tint) { return m_textures.Get(picture, tint); };
+            texture = [this, &picture](const engine::Color& tint) {
+                return m_textures.GetWithAlpha(picture, tint);
+            };
         } else {
             ++m_stats.placeholders;
             ReportOnce(picture->name());

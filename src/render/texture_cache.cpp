@@ -10,7 +10,7 @@ uint8_t Channel(float value) {
     return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
-cairo_surface_t* Convert(const engine::Texture& texture, uint32_t tr, uint32_t tg, uint32_t tb) {
+cairo_surface_t* Convert(const engine::Texture& texture, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
     const int w = texture.width(), h = texture.height();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -24,7 +24,7 @@ cairo_surface_t* Convert(const engine::Texture& texture, uint32_t tr, uint32_t t
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x, in += 4) {
-            const uint32_t a = in[3];
+            const uint32_t a = in[3] * ta / 255;
             const uint32_t r = in[0] * tr / 255 * a / 255, g = in[1] * tg / 255 * a / 255,
                            b = in[2] * tb / 255 * a / 255;
             row[x] = a << 24 | r << 16 | g << 8 | b;
@@ -89,10 +89,18 @@ bool TextureCache::Stale(const Entry& entry) {
 
 cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& texture,
                                    const engine::Color& tint) {
+    return Find(texture, {texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b), 255});
+}
+
+cairo_surface_t* TextureCache::GetWithAlpha(const std::shared_ptr<engine::Texture>& texture,
+                                            const engine::Color& tint) {
+    return Find(texture, {texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)});
+}
+
+cairo_surface_t* TextureCache::Find(const std::shared_ptr<engine::Texture>& texture, const Key& key) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
         texture->pixels().size() < static_cast<size_t>(texture->width()) * texture->height() * 4)
         return nullptr;
-    const Key key{texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b)};
     auto it = m_entries.find(key);
     if (it != m_entries.end() && (Stale(it->second) || it->second.texture.lock() != texture)) {
         DropScaled(it->second.surface);
@@ -101,10 +109,10 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
         it = m_entries.end();
     }
     if (it == m_entries.end()) {
-        const auto [texturePointer, r, g, b] = key;
-        cairo_surface_t* surface = Convert(*texture, r, g, b);
+        const auto [texturePointer, r, g, b, a] = key;
+        cairo_surface_t* surface = Convert(*texture, r, g, b, a);
         if (!surface) return nullptr;
-        const bool tinted = r != 255 || g != 255 || b != 255;
+        const bool tinted = r != 255 || g != 255 || b != 255 || a != 255;
         it = m_entries.emplace(key, Entry{texture, texture->pixels().data(), surface, tinted}).first;
     }
     it->second.idle = 0;

@@ -26,6 +26,8 @@ class TextureCache {
     // The surface of `texture` multiplied by `tint` (white: as it is); null when the texture has no
     // pixels (unloaded, or an empty picture). The cache keeps the surface.
     cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
+    // The same with the tint's alpha multiplied in as well, for pictures filled without a separate alpha.
+    cairo_surface_t* GetWithAlpha(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
     // `region` of `source` (a surface Get returned) scaled to `width` x `height` pixels; null when that
     // is too large to keep.
     cairo_surface_t* Scaled(cairo_surface_t* source, const engine::Rect& region, int width, int height);
@@ -35,7 +37,8 @@ class TextureCache {
     static constexpr int kIdlePrunes = 60;
 
   private:
-    using Key = std::tuple<const engine::Texture*, uint8_t, uint8_t, uint8_t>;
+    using Key = std::tuple<const engine::Texture*, uint8_t, uint8_t, uint8_t, uint8_t>;
+    cairo_surface_t* Find(const std::shared_ptr<engine::Texture>& texture, const Key& key);
     struct Entry {
         std::weak_ptr<engine::Texture> texture;
         const uint8_t* pixels = nullptr;

@@ -189,6 +189,22 @@ TEST_F(SceneInUITest, ObjectLiesBetweenTheUIBeforeAndAfterIt) {
     EXPECT_TRUE(Near(painter.Paint(*top, 1, 200, 100).At(100, 50), {0.2f, 0.2f, 0.2f, 1}));
 }
 
+TEST_F(SceneInUITest, WrapperDrawsItsObjectsSubtreeAlone) {
+    engine::Node* object = Object(40);
+    engine::SpriteRenderer* child = AddSprite(engine, "child", {}, 10, kGreen);
+    child->node().SetParent(object, false);  // at the object's centre
+    child->sortingOrder = 1;
+    AddSprite(engine, "elsewhere in the scene", {30, 0, 1000}, 40, kBlue);
+    auto wrapper = std::make_shared<ui::NodeWrapper>();
+    wrapper->SetTarget(object, false);
+    graph->SetWrapper(wrapper);
+    const render::Frame frame = painter.Paint(*top, 1, 200, 100);
+    EXPECT_TRUE(Near(frame.At(100, 50), kGreen));
+    EXPECT_TRUE(Near(frame.At(85, 50), kRed));
+    EXPECT_EQ(PixelsOf(frame, kBlue).count, 0);
+    EXPECT_EQ(painter.sceneStats().sprites, 2);
+}
+
 TEST_F(SceneInUITest, TargetCamerasStayOffTheScreenAndGoWithTheirWrapper) {
     auto wrapper = std::make_shared<ui::NodeWrapper>();
     wrapper->SetTarget(Object(40), false);
