@@ -39,7 +39,8 @@ std::shared_ptr<engine::Texture> Picture(const std::string& name, int size, uint
 // A battle field: units of 1.2 units (about 130 pixels) with turned and flipped ones among them, and
 // lightning-like lines 3.5 units long whose colour fades along them; half carry a texture.
 void BuildScene(engine::Engine& e, bool orthographic, int sprites, int lines) {
-    std::mt19937 random(7);
+    // The units and the lines draw from generators of their own: the same lines with or without units.
+    std::mt19937 random(7), lineRandom(11);
     std::uniform_real_distribution<float> x(-4.5f, 4.5f), y(-8.5f, 8.5f), z(0, 5), turn(-30, 30);
     auto texture = Picture("Assets/Bench/unit.png", 128, 200);
     auto sprite = std::make_shared<engine::Sprite>("Assets/Bench/unit.sprite", texture->name(),
@@ -70,7 +71,8 @@ void BuildScene(engine::Engine& e, bool orthographic, int sprites, int lines) {
     for (int i = 0; i < lines; ++i) {
         auto* line = e.CreateNode("line")->AddComponent<engine::LineRenderer>();
         // From one unit to one about 3.5 units away, zig-zagging like a lightning bolt.
-        const float angle = turn(random) * 12 * 3.14159f / 180, fromX = x(random), fromY = y(random);
+        const float angle = turn(lineRandom) * 12 * 3.14159f / 180, fromX = x(lineRandom),
+                    fromY = y(lineRandom);
         const float dx = std::cos(angle) * 3.5f / (kLinePoints - 1),
                     dy = std::sin(angle) * 3.5f / (kLinePoints - 1);
         std::vector<engine::Vector3> points;

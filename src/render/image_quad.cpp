@@ -117,6 +117,19 @@ bool DrawImageQuad(cairo_t* cr, const CameraView& view, const WorldQuad& quad, c
     return drawn;
 }
 
+bool Upright(const CameraView& view, const WorldQuad& quad, UprightBox& out) {
+    const Corners c = Project(view, quad);
+    if (!AllVisible(view, c)) return false;
+    constexpr float kSlack = 0.01f;  // pixels
+    const ScreenPoint &ll = c[0], &lr = c[1], &ur = c[2], &ul = c[3];
+    const bool rows = std::abs(ul.y - ur.y) < kSlack && std::abs(ll.y - lr.y) < kSlack;
+    const bool columns = std::abs(ul.x - ll.x) < kSlack && std::abs(ur.x - lr.x) < kSlack;
+    if (!rows || !columns) return false;
+    out = {std::min(ul.x, ur.x), std::min(ul.y, ll.y), std::max(ul.x, ur.x),
+           std::max(ul.y, ll.y), ur.x < ul.x,          ll.y < ul.y};
+    return true;
+}
+
 bool QuadPath(cairo_t* cr, const CameraView& view, const WorldQuad& quad) {
     const Corners c = Project(view, quad);
     if (!AllVisible(view, c)) return false;

@@ -20,6 +20,14 @@ using WorldQuad = std::array<engine::Vector3, 4>;
 bool DrawImageQuad(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo_surface_t* surface,
                    const engine::Rect& region, float alpha);
 
+// The projected quad as an upright rectangle of the output (a picture facing the camera unturned), with
+// the mirroring of the picture on it; false when it is not one or not wholly between the planes.
+struct UprightBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool flipX = false, flipY = false;
+};
+bool Upright(const CameraView& view, const WorldQuad& quad, UprightBox& out);
+
 // Adds the quad's projected outline to the path of `cr`; false (adding nothing) unless every corner lies
 // between the planes.
 bool QuadPath(cairo_t* cr, const CameraView& view, const WorldQuad& quad);

@@ -55,6 +55,8 @@ class ScenePainter {
     bool DrawPicture(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
                      const std::shared_ptr<engine::Texture>& texture, const engine::Rect& region,
                      const engine::Color& tint, const std::string& what);
+    bool DrawUpright(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo_surface_t* surface,
+                     const engine::Rect& region, float alpha);
     void DrawPlaceholder(cairo_t* cr, const CameraView& view, const WorldQuad& quad, const std::string& what);
     void ReportOnce(const std::string& what);
 

@@ -42,10 +42,10 @@ TextureCache::~TextureCache() {
 }
 
 cairo_surface_t* TextureCache::Scaled(cairo_surface_t* source, const engine::Rect& region, int width,
-                                      int height) {
+                                      int height, bool flipX, bool flipY) {
     constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return nullptr;
-    const ScaledKey key{source, region.x, region.y, region.width, region.height, width, height};
+    const ScaledKey key{source, region.x, region.y, region.width, region.height, width, height, flipX, flipY};
     if (auto it = m_scaled.find(key); it != m_scaled.end()) {
         it->second.used = true;
         return it->second.surface;
@@ -58,7 +58,8 @@ cairo_surface_t* TextureCache::Scaled(cairo_surface_t* source, const engine::Rec
     cairo_surface_t* part =
         cairo_surface_create_for_rectangle(source, region.x, region.y, region.width, region.height);
     cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, width / region.width, height / region.height);
+    cairo_translate(cr, flipX ? width : 0, flipY ? height : 0);
+    cairo_scale(cr, (flipX ? -width : width) / region.width, (flipY ? -height : height) / region.height);
     cairo_set_source_surface(cr, part, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -28,9 +28,10 @@ class TextureCache {
     cairo_surface_t* Get(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
     // The same with the tint's alpha multiplied in as well, for pictures filled without a separate alpha.
     cairo_surface_t* GetWithAlpha(const std::shared_ptr<engine::Texture>& texture, const engine::Color& tint);
-    // `region` of `source` (a surface Get returned) scaled to `width` x `height` pixels; null when that
-    // is too large to keep.
-    cairo_surface_t* Scaled(cairo_surface_t* source, const engine::Rect& region, int width, int height);
+    // `region` of `source` (a surface Get returned) scaled to `width` x `height` pixels, mirrored left to
+    // right and top to bottom as asked; null when that is too large to keep.
+    cairo_surface_t* Scaled(cairo_surface_t* source, const engine::Rect& region, int width, int height,
+                            bool flipX = false, bool flipY = false);
     // Forgets the surfaces of textures that are gone or whose pixels changed, the scaled copies not
     // asked for since the last call, and the tinted copies not asked for in the last kIdlePrunes calls.
     void Prune();
@@ -48,7 +49,7 @@ class TextureCache {
     };
     static bool Stale(const Entry& entry);
 
-    using ScaledKey = std::tuple<cairo_surface_t*, float, float, float, float, int, int>;
+    using ScaledKey = std::tuple<cairo_surface_t*, float, float, float, float, int, int, bool, bool>;
     struct ScaledEntry {
         cairo_surface_t* surface = nullptr;
         bool used = true;
