@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "engine/bundle_objects.h"
@@ -118,28 +119,29 @@ bool ScenePainter::DrawPicture(cairo_t* cr, const CameraView& view, const WorldQ
     }
     if (tint.a <= 0) return false;
     const float alpha = std::min(tint.a, 1.0f);
-    return DrawUpright(cr, view, quad, surface, region, alpha) ||
-           DrawImageQuad(cr, view, quad, surface, region, alpha);
+    if (const std::optional<bool> drawn = DrawUpright(cr, view, quad, surface, region, alpha)) return *drawn;
+    return DrawImageQuad(cr, view, quad, surface, region, alpha);
 }
 
 // A picture upright on the screen lands on whole pixels: a copy scaled (and mirrored) to that size once is
 // blitted, instead of sampling it through a transformation on every frame.
-bool ScenePainter::DrawUpright(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
-                               cairo_surface_t* surface, const engine::Rect& region, float alpha) {
+std::optional<bool> ScenePainter::DrawUpright(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
+                                              cairo_surface_t* surface, const engine::Rect& region,
+                                              float alpha) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != std::round(m.x0) ||
         m.y0 != std::round(m.y0))
-        return false;  // drawn into a transformed space (a target in the UI): whole pixels are not known
+        return std::nullopt;  // drawn into a transformed space (a target in the UI): its pixels are not known
     UprightBox box;
-    if (!Upright(view, quad, box)) return false;
+    if (!Upright(view, quad, box)) return std::nullopt;
     const double left = std::round(box.left), top = std::round(box.top);
     const int w = static_cast<int>(std::round(box.right) - left),
               h = static_cast<int>(std::round(box.bottom) - top);
-    if (w <= 0 || h <= 0) return true;
-    if (left + w < 0 || top + h < 0 || left > view.width() || top > view.height()) return true;
+    if (w <= 0 || h <= 0 || left + w < 0 || top + h < 0 || left > view.width() || top > view.height())
+        return false;
     cairo_surface_t* scaled = m_textures.Scaled(surface, region, w, h, box.flipX, box.flipY);
-    if (!scaled) return false;
+    if (!scaled) return std::nullopt;
     cairo_save(cr);
     cairo_set_source_surface(cr, scaled, left, top);
     cairo_rectangle(cr, left, top, w, h);

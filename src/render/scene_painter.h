@@ -6,6 +6,7 @@
 // has no pixels is drawn in its colours alone; each is logged once. Main thread only (it reads the scene).
 #include <cairo.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ class ScenePainter {
     bool DrawPicture(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
                      const std::shared_ptr<engine::Texture>& texture, const engine::Rect& region,
                      const engine::Color& tint, const std::string& what);
-    bool DrawUpright(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo_surface_t* surface,
-                     const engine::Rect& region, float alpha);
+    // Whether an upright picture was drawn; none when the picture is not upright on whole pixels.
+    std::optional<bool> DrawUpright(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
+                                    cairo_surface_t* surface, const engine::Rect& region, float alpha);
     void DrawPlaceholder(cairo_t* cr, const CameraView& view, const WorldQuad& quad, const std::string& what);
     void ReportOnce(const std::string& what);
 

@@ -223,6 +223,21 @@ TEST_F(LineTest, WidthAndColourRunFromStartToEnd) {
     EXPECT_LT(LitPixels(frame, 177, 0, 178, 100).count, 7) << "about 4 at the end";
 }
 
+TEST_F(LineTest, PerspectiveLineNarrowsWithDistance) {
+    engine::Camera* camera = engine::Camera::AllCameras(e).front();
+    camera->orthographic = false;  // 60° high: 8.7 pixels per unit at distance 10, 4.3 at distance 20
+    line->startColor = line->endColor = kGreen;
+    line->SetPositions({{-3, 1, 0}, {3, 1, 0}});
+    auto* far = e.CreateNode("far")->AddComponent<engine::LineRenderer>();
+    far->startColor = far->endColor = kGreen;
+    far->SetPositions({{-3, -2, 10}, {3, -2, 10}});
+    const render::Frame& frame = render::ScreenPainter::Paint();
+    const Lit near = LitPixels(frame, 100, 0, 101, 50), distant = LitPixels(frame, 100, 50, 101, 100);
+    EXPECT_NEAR(near.count, 9, 1.5);
+    EXPECT_NEAR(distant.count, 4.3, 1.5);
+    EXPECT_NEAR(near.top + near.count / 2.0, 50 - 8.66, 1.5) << "one unit above the centre";
+}
+
 TEST_F(LineTest, MaterialColourAndLocalPointsAndCorners) {
     line->material = std::make_shared<engine::Material>();
     line->material->color = {1, 0, 1, 1};
