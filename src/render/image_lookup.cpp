@@ -25,8 +25,12 @@ ImageLookup::Found ImageLookup::Find(const std::string& name) {
         for (const engine::BundleEntry& entry : bundle->entries()) {
             if (entry.name != name) continue;
             if (entry.type != engine::AssetType::Sprite && entry.type != engine::AssetType::Texture) break;
-            const auto object = bundle->LoadAsset(name, entry.type);
-            if (!object) break;
+            if (m_refused.contains({bundle.get(), name})) break;
+            const auto object = bundle->LoadAsset(name, entry.type);  // a failure is logged, once
+            if (!object) {
+                m_refused.insert({bundle.get(), name});
+                break;
+            }
             m_found[name] = object;
             return From(object);
         }

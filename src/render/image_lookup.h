@@ -1,13 +1,20 @@
 #pragma once
 // The pictures that skeleton attachments name by asset path: a sprite (its texture and rectangle) or a
 // whole texture, taken from the loaded asset bundles. A found object is remembered while it lives, so a
-// frame asks the bundles only for names it has not met (or whose object went away). Main thread only.
+// frame asks the bundles only for names it has not met (or whose object went away); an entry a bundle
+// failed to load is not asked for again. Main thread only.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/bundle_objects.h"
 #include "engine/math.h"
+
+namespace engine {
+class AssetBundle;
+}
 
 namespace render {
 
@@ -22,6 +29,7 @@ class ImageLookup {
   private:
     static Found From(const std::shared_ptr<engine::AssetObject>& object);
     std::map<std::string, std::weak_ptr<engine::AssetObject>, std::less<>> m_found;
+    std::set<std::pair<const engine::AssetBundle*, std::string>> m_refused;
 };
 
 }  // namespace render

@@ -9,6 +9,7 @@
 #include "engine/image.h"
 #include "engine/skeleton_animation.h"
 #include "engine/skeleton_data.h"
+#include "render/image_lookup.h"
 #include "render/screen_painter.h"
 #include "render/ui_painter.h"
 #include "scene_fixture.h"
@@ -96,6 +97,34 @@ TEST_F(SkeletonDrawingTest, AttachmentWhosePictureNoBundleHoldsDrawsAPlaceholder
     bundle.reset();
     DrawScene(painter, engine);
     EXPECT_EQ(painter.stats().placeholders, 2);
+}
+
+TEST_F(SkeletonDrawingTest, PicturesComeFromSpritesAndTexturesAndABrokenOneIsTriedOnce) {
+    // A sprite of the hand's top half, and one whose texture no bundle holds (its load fails).
+    std::string bytes, error;
+    engine::BundleWriter writer;
+    ASSERT_TRUE(writer.Add("Assets/Test/top.sprite", engine::AssetType::Sprite,
+                           R"({"texture": "Assets/Test/hand.png", "rect": [0, 0, 8, 4]})", error))
+        << error;
+    ASSERT_TRUE(writer.Add("Assets/Test/orphan.sprite", engine::AssetType::Sprite,
+                           R"({"texture": "Assets/Test/gone.png", "rect": [0, 0, 8, 8]})", error))
+        << error;
+    ASSERT_TRUE(writer.Write(bytes, error)) << error;
+    auto sprites = engine::AssetBundle::LoadFromMemory(bytes, "sprites.bundle", &error);
+    ASSERT_TRUE(sprites) << error;
+
+    render::ImageLookup lookup;
+    const render::ImageLookup::Found top = lookup.Find("Assets/Test/top.sprite");
+    ASSERT_TRUE(top.texture);
+    EXPECT_EQ(top.texture->name(), "Assets/Test/hand.png");
+    EXPECT_EQ(top.region, (engine::Rect{0, 0, 8, 4}));
+    EXPECT_EQ(lookup.Find("Assets/Test/hand.png").region, (engine::Rect{0, 0, 8, 8}));
+    const size_t logged = log.lines().size();
+    EXPECT_FALSE(lookup.Find("Assets/Test/orphan.sprite").texture);
+    EXPECT_FALSE(lookup.Find("Assets/Test/orphan.sprite").texture);
+    EXPECT_EQ(log.lines().size(), logged + 1) << "the failed load is logged once";
+    EXPECT_FALSE(lookup.Find("Assets/Test/unknown.png").texture);
+    sprites->Unload(true);
 }
 
 class SceneInUITest : public SceneTest {
