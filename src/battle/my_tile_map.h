@@ -1,7 +1,8 @@
 #pragma once
 // MyTileMap: a map grid for the map editing scenes. The grid's overlay is given as data: GridLines()
 // lists the world-space segments to draw (an upper lattice in yellow at `flootHeight`, then the same
-// lattice in blue at height 0) while `isDrawGrid` is set; the drawing layer draws them as an overlay.
+// lattice in blue at height 0) while `isDrawGrid` is set; the drawing layer draws them as an overlay
+// (engine::OverlaySource) through every camera.
 // Each overlay pass also tells the change listener when a grid setting differs from the last pass.
 // Main thread.
 #include <functional>
@@ -9,16 +10,13 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/overlay.h"
 
 namespace Kvo::Editor {
 
-struct GridSegment {
-    engine::Vector3 from;
-    engine::Vector3 to;
-    engine::Color color;
-};
+using GridSegment = engine::OverlaySegment;
 
-class MyTileMap : public engine::Component {
+class MyTileMap : public engine::Component, public engine::OverlaySource {
   public:
     static constexpr engine::Color kUpperColor{1, 1, 0, 1};
     static constexpr engine::Color kGroundColor{0, 0, 1, 1};
@@ -45,7 +43,7 @@ class MyTileMap : public engine::Component {
     // One overlay pass: the segments to draw (as GridLines), then the change check: when xWidth,
     // zHeight, gridScale or flootHeight differ from the values of the last pass (all 0 at first), they
     // are remembered and the change action runs.
-    std::vector<GridSegment> DrawOverlay();
+    std::vector<GridSegment> DrawOverlay() override;
 
   private:
     void AddLattice(std::vector<GridSegment>& lines, float height, engine::Color color) const;

@@ -12,6 +12,7 @@
 #include "engine/engine_log.h"
 #include "engine/line_renderer.h"
 #include "engine/node.h"
+#include "engine/overlay.h"
 #include "engine/skeleton_animation.h"
 #include "engine/sprite_renderer.h"
 #include "render/line_painter.h"
@@ -49,6 +50,7 @@ void ScenePainter::BeginFrame() {
 }
 
 void ScenePainter::DrawCameras(cairo_t* cr, const engine::Engine& engine) {
+    const std::vector<engine::OverlaySegment> overlay = engine::CollectOverlays(engine);
     for (const engine::Camera* camera : engine::Camera::AllCameras(engine)) {
         if (camera->clearFlags == engine::Camera::ClearFlags::SolidColor) {
             const engine::Color& c = camera->backgroundColor;
@@ -56,7 +58,29 @@ void ScenePainter::DrawCameras(cairo_t* cr, const engine::Engine& engine) {
             cairo_paint(cr);
         }
         Draw(cr, *camera, engine::CollectDrawList(engine, *camera));
+        DrawOverlay(cr, CameraView(*camera), overlay);
     }
+}
+
+// One-pixel strokes; a segment with an end outside the near and far planes is left out.
+void ScenePainter::DrawOverlay(cairo_t* cr, const CameraView& view,
+                               const std::vector<engine::OverlaySegment>& segments) {
+    if (segments.empty() || view.width() <= 0 || view.height() <= 0) return;
+    cairo_save(cr);
+    cairo_set_line_width(cr, 1);
+    for (const engine::OverlaySegment& segment : segments) {
+        const ScreenPoint from = view.Project(segment.from);
+        const ScreenPoint to = view.Project(segment.to);
+        if (!view.Visible(from.depth) || !view.Visible(to.depth)) continue;
+        const engine::Color& c = segment.color;
+        cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+        // On pixel centres, so a level or upright segment covers one row or column fully.
+        cairo_move_to(cr, std::floor(from.x) + 0.5, std::floor(from.y) + 0.5);
+        cairo_line_to(cr, std::floor(to.x) + 0.5, std::floor(to.y) + 0.5);
+        cairo_stroke(cr);
+        ++m_stats.overlaySegments;
+    }
+    cairo_restore(cr);
 }
 
 void ScenePainter::Draw(cairo_t* cr, const engine::Camera& camera,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/overlay.h"
 #include "render/camera_view.h"
 #include "render/image_lookup.h"
 #include "render/image_quad.h"
@@ -35,13 +36,14 @@ class ScenePainter {
         int attachments = 0;
         int lines = 0;
         int placeholders = 0;
+        int overlaySegments = 0;
     };
 
     // Starts a frame: clears the counts and forgets the pictures that are gone.
     void BeginFrame();
     // Every camera of `engine` in drawing order, each first clearing the screen as its flags say (a solid
-    // colour is painted opaque: the screen has no transparency), into `cr`, whose user space is the
-    // screen in pixels.
+    // colour is painted opaque: the screen has no transparency), then the overlay lines of the frame
+    // (engine::CollectOverlays, asked once), into `cr`, whose user space is the screen in pixels.
     void DrawCameras(cairo_t* cr, const engine::Engine& engine);
     // `renderers`, back to front, as `camera` sees them, into `cr`, whose user space is the camera's
     // output in pixels (top-left origin, y down).
@@ -53,6 +55,8 @@ class ScenePainter {
     void DrawSprite(cairo_t* cr, const CameraView& view, const engine::SpriteRenderer& sprite);
     void DrawSkeleton(cairo_t* cr, const CameraView& view, const engine::SkeletonAnimation& skeleton);
     void DrawLine(cairo_t* cr, const CameraView& view, const engine::LineRenderer& line);
+    void DrawOverlay(cairo_t* cr, const CameraView& view,
+                     const std::vector<engine::OverlaySegment>& segments);
     bool DrawPicture(cairo_t* cr, const CameraView& view, const WorldQuad& quad,
                      const std::shared_ptr<engine::Texture>& texture, const engine::Rect& region,
                      const engine::Color& tint, const std::string& what);

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/line_renderer.h"
 #include "engine/material.h"
+#include "engine/overlay.h"
 #include "render/screen_painter.h"
 #include "scene_fixture.h"
 
@@ -182,6 +183,40 @@ TEST_F(ScenePainterTest, SpriteWhoseTextureIsGoneDrawsAPlaceholderLoggedOnce) {
     EXPECT_GT(frame.At(100, 50).b, 60);
     EXPECT_EQ(painter.stats().placeholders, 1);
     EXPECT_EQ(log.Count("picture Assets/Test/lost.sprite cannot be shown in the scene"), 1);
+}
+
+// An editor's grid as the drawing layer sees it: segments given once per frame.
+class GridOverlay : public engine::Component, public engine::OverlaySource {
+  public:
+    std::vector<engine::OverlaySegment> DrawOverlay() override {
+        ++asked;
+        return {{{-5, 0, 0}, {5, 0, 0}, kGreen}, {{0, -20, 0}, {0, 20, -20}, kRed}};  // the second: behind
+    }
+    int asked = 0;
+};
+
+TEST_F(ScenePainterTest, OverlaySegmentsAreStrokedOverTheSceneThroughEveryCamera) {
+    engine::Engine e;
+    AddCamera(e);
+    AddCamera(e)->clearFlags = engine::Camera::ClearFlags::Nothing;
+    AddSprite(e, "under the grid", {0, 0, 0}, 4, kBlue);
+    auto* grid = e.CreateNode("grid")->AddComponent<GridOverlay>();
+
+    render::ScenePainter painter;
+    render::Frame frame = DrawScene(painter, e);
+    EXPECT_EQ(grid->asked, 1) << "asked once per frame, whatever the number of cameras";
+    EXPECT_EQ(painter.stats().overlaySegments, 2) << "the segment reaching behind the camera is left out";
+    const Lit green = PixelsOf(frame, kGreen);
+    EXPECT_NEAR(green.left, 50, 1);
+    EXPECT_NEAR(green.right, 150, 1);
+    EXPECT_LE(green.bottom - green.top, 2);
+    EXPECT_TRUE(Near(frame.At(100, 50), kGreen)) << "over the sprite";
+    EXPECT_EQ(PixelsOf(frame, kRed).count, 0);
+
+    grid->SetEnabled(false);
+    frame = DrawScene(painter, e);
+    EXPECT_EQ(grid->asked, 1);
+    EXPECT_TRUE(Near(frame.At(100, 50), kBlue));
 }
 
 class LineTest : public SceneTest {
