@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/application.h"
+#include "engine/clipboard.h"
 #include "engine/engine_log.h"
 #include "render/screen_painter.h"
 #include "ui/content_scaler.h"
@@ -53,11 +54,19 @@ bool GameWindow::Open(int width, int height, const std::string& title, std::stri
     engine::Screen::SetResolution(width, height);
     ui::ContentScaler::ApplyIfScreenChanged();
     ui::FrontEnd::SetPlayerPresent(true);
+    engine::Clipboard::SetBackend({[](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                                   [] {
+                                       char* text = SDL_GetClipboardText();
+                                       std::string copy = text ? text : "";
+                                       SDL_free(text);
+                                       return copy;
+                                   }});
     return true;
 }
 
 void GameWindow::Close() {
     if (!m_sdl) return;
+    engine::Clipboard::SetBackend({});
     m_sdl.reset();
     ui::FrontEnd::SetPlayerPresent(false);
 }

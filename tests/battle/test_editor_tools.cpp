@@ -1,8 +1,9 @@
 // The map and skill editing tools: the grid overlay as segments with its change listener, the map copy
-// settings and node handle from scene JSON, and the skill editor screen shell.
+// settings and node handle from scene JSON, the skill editor screen shell and the clipboard board.
 #include <gtest/gtest.h>
 
 #include "battle/battle_components.h"
+#include "battle/editor_board.h"
 #include "battle/editor_copy_map_config.h"
 #include "battle/my_tile_map.h"
 #include "battle/node_behavior.h"
@@ -128,6 +129,13 @@ TEST_F(EditorTools, SkillEditorViewWithoutItsPackageShowsNothing) {
     Step(0.1);
     EXPECT_EQ(view->uiPanel, nullptr);
     EXPECT_EQ(view->window(), nullptr);
+}
+
+TEST_F(EditorTools, EditorBoardKeepsTheCopiedTextWithoutAWindow) {
+    host::EditorBoard::SetText("技能 1001");
+    EXPECT_EQ(host::EditorBoard::GetText(), "技能 1001");
+    host::EditorBoard::SetText("");
+    EXPECT_EQ(host::EditorBoard::GetText(), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "engine/application.h"
+#include "engine/clipboard.h"
 #include "render_fixture.h"
 #include "ui/button.h"
 #include "ui/content_scaler.h"
@@ -106,6 +107,26 @@ TEST_F(GameWindowTest, AResizeRescalesTheUiAndClosingQuits) {
     EXPECT_FALSE(window->isOpen());
     EXPECT_FALSE(ui::FrontEnd::playerPresent());
     EXPECT_TRUE(engine.hasQuit());
+}
+
+TEST_F(GameWindowTest, TheClipboardIsTheDesktopsWhileTheWindowIsOpen) {
+    engine::Clipboard::SetText("copied in the window");
+    char* desktop = SDL_GetClipboardText();
+    EXPECT_STREQ(desktop, "copied in the window");
+    SDL_free(desktop);
+
+    SDL_SetClipboardText("copied elsewhere");
+    EXPECT_EQ(engine::Clipboard::GetText(), "copied elsewhere");
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    Step(1.0 / 30);
+    ASSERT_FALSE(window->isOpen());
+    engine::Clipboard::SetText("kept in the process");
+    EXPECT_EQ(engine::Clipboard::GetText(), "kept in the process");
+    desktop = SDL_GetClipboardText();
+    EXPECT_STREQ(desktop, "copied elsewhere") << "a closed window's desktop clipboard is left alone";
+    SDL_free(desktop);
 }
 
 }  // namespace
