@@ -1,5 +1,6 @@
 #include "ui/loader_3d.h"
 
+#include "engine/own_materials.h"
 #include "ui/tree_dump.h"
 
 namespace ui {
@@ -7,6 +8,7 @@ namespace ui {
 void Loader3D::SetTarget(engine::Node* node, bool cloneMaterials, float width, float height) {
     m_target = node;
     m_cloneMaterials = node && cloneMaterials;
+    if (m_cloneMaterials) engine::GiveOwnMaterials(*node);
     m_targetSize = node ? engine::Vector2{width, height} : engine::Vector2{};
 }
 

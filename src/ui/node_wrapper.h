@@ -17,7 +17,8 @@ class NodeWrapper : public UIObject {
 
     // The node shown; reads as null once the node is destroyed.
     engine::Node* target() const { return m_target.Get(); }
-    // Shows `node` (null: nothing); `cloneMaterials` gives the node its own copies of its materials.
+    // Shows `node` (null: nothing); `cloneMaterials` gives the renderers under the node their own copies
+    // of their materials (engine::GiveOwnMaterials).
     void SetTarget(engine::Node* node, bool cloneMaterials);
     bool cloneMaterials() const { return m_cloneMaterials; }
     bool supportStencil() const { return m_supportStencil; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sprite_renderer.h"
 #include "ui/graph.h"
 #include "ui/loader_3d.h"
 #include "ui_fixture.h"
@@ -44,6 +45,28 @@ TEST_F(UITest, Loader3DKeepsItsTargetAndSize) {
     loader.SetTarget(nullptr, false, 100, 100);
     EXPECT_FALSE(loader.target());
     EXPECT_FALSE(model->IsDestroyed());
+}
+
+TEST_F(UITest, CloningMaterialsGivesTheTargetsRenderersTheirOwn) {
+    auto shared = std::make_shared<engine::Material>();
+    engine::Node* hero = engine.CreateNode("Hero");
+    engine::Node* weapon = engine.CreateNode("Weapon", hero);
+    auto* body = hero->AddComponent<engine::SpriteRenderer>();
+    auto* blade = weapon->AddComponent<engine::SpriteRenderer>();
+    body->material = blade->material = shared;
+
+    ui::NodeWrapper kept;
+    kept.SetTarget(hero, false);
+    EXPECT_EQ(body->material, shared);
+
+    ui::Loader3D loader;
+    loader.SetTarget(hero, true, 100, 100);
+    ASSERT_TRUE(body->material && blade->material);
+    EXPECT_NE(body->material, shared);
+    EXPECT_NE(blade->material, shared);
+    EXPECT_NE(body->material, blade->material);
+    body->material->color = {1, 0, 0, 1};
+    EXPECT_EQ(shared->color.g, 1) << "the shared material is left as it was";
 }
 
 }  // namespace
