@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/audio_output.h"
+#include "app/data_folder.h"
 #include "app/hot_reload_command.h"
 #include "app/run_events.h"
 #include "app/run_watch.h"
@@ -31,13 +32,6 @@ void OnQuitSignal(int) {
     g_stop = true;
 }
 
-std::string DefaultDataDir(const std::string& product) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
-    return base + "/gamehost/" + product;
-}
-
 // Opens the package and prepares the application's folders and settings; false after printing why.
 bool Prepare(const RunOptions& options, engine::AppPackage& package) {
     std::string error;
@@ -46,18 +40,11 @@ bool Prepare(const RunOptions& options, engine::AppPackage& package) {
         return false;
     }
     const std::string data = options.dataDir.empty() ? DefaultDataDir(package.productName) : options.dataDir;
-    for (const char* folder : {"/files", "/cache"}) {
-        std::error_code ec;
-        std::filesystem::create_directories(data + folder, ec);
-        if (ec) {
-            std::fprintf(stderr, "gamehost: cannot create the data folder %s%s: %s\n", data.c_str(), folder,
-                         ec.message().c_str());
-            return false;
-        }
+    if (!UseDataFolder(data, error)) {
+        std::fprintf(stderr, "gamehost: %s\n", error.c_str());
+        return false;
     }
     package.Install();
-    engine::Application::SetPersistentDataPath(data + "/files");
-    engine::Application::SetTemporaryCachePath(data + "/cache");
     engine::Application::SetPlatform(options.platform);
     engine::Application::SetInternetReachability(options.network);
     RegisterAllComponents();

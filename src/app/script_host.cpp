@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "app/data_folder.h"
 #include "app/wiring.h"
 #include "assets/initialize_versions.h"
 #include "assets/updater.h"
@@ -30,27 +31,6 @@ constexpr double kContentSeconds = 30;  // longest wait for the package's manife
 std::atomic<bool> g_stop{false};
 void OnStopSignal(int) {
     g_stop = true;
-}
-
-std::string DefaultDataDir(const std::string& product) {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base = xdg && *xdg ? xdg : std::string(home ? home : ".") + "/.local/share";
-    return base + "/gamehost/" + product;
-}
-
-bool MakeDataFolder(const std::string& data, std::string& error) {
-    for (const char* folder : {"/files", "/cache"}) {
-        std::error_code ec;
-        std::filesystem::create_directories(data + folder, ec);
-        if (ec) {
-            error = "cannot create the data folder " + data + folder + ": " + ec.message();
-            return false;
-        }
-    }
-    engine::Application::SetPersistentDataPath(data + "/files");
-    engine::Application::SetTemporaryCachePath(data + "/cache");
-    return true;
 }
 
 // "a.b" -> "a/b.lua" in the folder, read when it exists.
@@ -123,12 +103,12 @@ bool ScriptHost::Open(std::string& error) {
 }
 
 bool ScriptHost::InstallPackage(std::string& error) {
-    if (m_options.app.empty()) return m_options.dataDir.empty() || MakeDataFolder(m_options.dataDir, error);
+    if (m_options.app.empty()) return m_options.dataDir.empty() || UseDataFolder(m_options.dataDir, error);
     engine::AppPackage package;
     if (!engine::AppPackage::Open(m_options.app, package, error)) return false;
     const std::string data =
         m_options.dataDir.empty() ? DefaultDataDir(package.productName) : m_options.dataDir;
-    if (!MakeDataFolder(data, error)) return false;
+    if (!UseDataFolder(data, error)) return false;
     package.Install();
     return true;
 }

@@ -60,13 +60,7 @@ bool DrawCell(cairo_t* cr, cairo_surface_t* picture, const Corners& c, double x,
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    // Filling the outline composites only its pixels; a clip would composite its whole box.
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    FillPath(cr, alpha);
     cairo_restore(cr);
     return true;
 }
@@ -94,6 +88,16 @@ bool DrawCells(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo
 }
 
 }  // namespace
+
+void FillPath(cairo_t* cr, float alpha) {
+    // Filling the outline composites only its pixels; a clip would composite its whole box.
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+}
 
 bool DrawImageQuad(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo_surface_t* surface,
                    const engine::Rect& region, float alpha) {

@@ -15,6 +15,9 @@ namespace render {
 // Lower-left, lower-right, upper-right and upper-left corner of the picture, in the world.
 using WorldQuad = std::array<engine::Vector3, 4>;
 
+// Composites the current source through the current path with `alpha`, and clears the path.
+void FillPath(cairo_t* cr, float alpha);
+
 // Draws `region` (pixels from the top-left of `surface`) onto `quad` with `alpha`; false when nothing of
 // the quad could be drawn (behind the camera, outside the output, or seen edge-on).
 bool DrawImageQuad(cairo_t* cr, const CameraView& view, const WorldQuad& quad, cairo_surface_t* surface,

@@ -169,12 +169,7 @@ std::optional<bool> ScenePainter::DrawUpright(cairo_t* cr, const CameraView& vie
     cairo_save(cr);
     cairo_set_source_surface(cr, scaled, left, top);
     cairo_rectangle(cr, left, top, w, h);
-    if (alpha >= 1) {
-        cairo_fill(cr);
-    } else {
-        cairo_clip(cr);
-        cairo_paint_with_alpha(cr, alpha);
-    }
+    FillPath(cr, alpha);
     cairo_restore(cr);
     return true;
 }
