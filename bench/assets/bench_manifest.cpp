@@ -2,20 +2,22 @@
 // 100,000 bundles), each against anchors measured in this program on the same file:
 //   BM_ReadAndSplitLines  the floor: read the file into one buffer and cut it into line views
 //   BM_ManifestLoad       Manifest.Load; "x_floor" = best Load / best floor          target <= 3x
-//   BM_ManifestMemory     RSS added by a loaded manifest, in a fresh child process; "x_file" = that RSS /
+//   BM_ManifestMemory     RSS added by a loaded manifest, in a fresh process; "x_file" = that RSS /
 //                         the file's size (target <= 2x), "peak_x_file" the same for the peak during Load
 //   BM_GetAsset, BM_GetBundle   lookups by path and by bundle name, hits in random order and misses
 // The manifests are written by a child process into a temporary folder, so the writer's memory never
-// counts towards the reader's. Times are the best iteration of each run.
+// counts towards the reader's. Times are the processor time of the best iteration of each run (the
+// machine is shared, so wall time would count other programs' turns).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,9 +30,17 @@
 #include "engine/engine_log.h"
 #include "support/temp_dir.h"
 
+extern char** environ;
+
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+
+// Processor time of this thread, system time included (the floor's read is mostly kernel work).
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 constexpr int kAssetsPerBundle = 10;
 
@@ -120,7 +130,7 @@ void BM_ReadAndSplitLines(benchmark::State& state) {
     const int assets = static_cast<int>(state.range(0));
     const std::string& path = b.Manifest(assets);
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         std::FILE* file = std::fopen(path.c_str(), "rb");
         std::fseek(file, 0, SEEK_END);
         std::string buffer(static_cast<std::size_t>(std::ftell(file)), '\0');
@@ -139,7 +149,7 @@ void BM_ReadAndSplitLines(benchmark::State& state) {
             p = lf + 1;
         }
         benchmark::DoNotOptimize(lines.data());
-        b.Keep(Key("floor", assets), std::chrono::duration<double>(Clock::now() - start).count());
+        b.Keep(Key("floor", assets), ThreadSeconds() - start);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(path)));
 }
@@ -162,11 +172,11 @@ void BM_ManifestLoad(benchmark::State& state) {
     const std::string& path = b.Manifest(assets);
     const std::string probe = AssetPath(assets / 3, assets / kAssetsPerBundle);
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         {
             Strata::Manifest m;
             if (!m.Load(path).empty()) state.SkipWithError("load failed");
-            b.Keep(Key("load", assets), std::chrono::duration<double>(Clock::now() - start).count());
+            b.Keep(Key("load", assets), ThreadSeconds() - start);
             if (!m.GetAsset(probe)) state.SkipWithError("asset missing");
         }
     }
@@ -202,30 +212,43 @@ struct Memory {
     double peak = 0;   // peak RSS during Load, minus before
 };
 
-// Loads the manifest in a fresh child, so no freed memory of earlier runs is reused.
+constexpr const char* kMemoryVariable = "GAMEHOST_BENCH_MANIFEST_MEMORY";
+
+// This program started with kMemoryVariable naming a manifest: a fresh process, whose heap no earlier
+// run has shaped. It loads the manifest, writes a Memory to its standard output and ends before main.
+[[maybe_unused]] const bool kMemoryChild = [] {
+    const char* path = std::getenv(kMemoryVariable);
+    if (!path) return false;
+    engine::EngineLog::SetDefaultOutput(false);
+    const std::size_t before = ResidentBytes();
+    ResetPeak();
+    Memory memory;
+    Strata::Manifest m;
+    if (!m.Load(path).empty()) ::_exit(1);
+    memory.added = static_cast<double>(ResidentBytes()) - static_cast<double>(before);
+    memory.peak = static_cast<double>(PeakBytes()) - static_cast<double>(before);
+    benchmark::DoNotOptimize(m.GetBundle(0));
+    ::_exit(::write(1, &memory, sizeof memory) == sizeof memory ? 0 : 1);
+}();
+
 Memory MeasureInChild(const std::string& path) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        // The allocator as a fresh process has it: large blocks are mapped on their own.
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        malloc_trim(0);
-        const std::size_t before = ResidentBytes();
-        ResetPeak();
-        Memory memory;
-        {
-            Strata::Manifest m;
-            if (!m.Load(path).empty()) ::_exit(1);
-            memory.added = static_cast<double>(ResidentBytes()) - static_cast<double>(before);
-            memory.peak = static_cast<double>(PeakBytes()) - static_cast<double>(before);
-            benchmark::DoNotOptimize(m.GetBundle(0));
-        }
-        if (::write(pipeFds[1], &memory, sizeof memory) != sizeof memory) ::_exit(1);
-        ::_exit(0);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+    variables.push_back(std::string(kMemoryVariable) + "=" + path);
+    std::vector<char*> env;
+    for (auto& v : variables) env.push_back(v.data());
+    env.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program, &actions, nullptr, argv, env.data()) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     Memory memory;
     const bool got = ::read(pipeFds[0], &memory, sizeof memory) == sizeof memory;

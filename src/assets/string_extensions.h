@@ -69,6 +69,49 @@ inline std::size_t FindByte(std::string_view text, char c) {
     return std::string_view::npos;
 }
 
+// Position of the first byte of `text` equal to `a` or `b`, or npos; eight bytes per step.
+inline std::size_t FindEither(std::string_view text, char a, char b) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t patternA = kOnes * static_cast<unsigned char>(a);
+    const std::uint64_t patternB = kOnes * static_cast<unsigned char>(b);
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ patternA;
+        const std::uint64_t y = word ^ patternB;
+        // As in FindByte, the lowest flagged byte is always a true match.
+        const std::uint64_t found = (((x - kOnes) & ~x) | ((y - kOnes) & ~y)) & kHighs;
+        if (found) return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == a || text[i] == b) return i;
+    return std::string_view::npos;
+}
+
+// Number of bytes equal to `c` in `text`, sixteen bytes per step (the compiler's vector types become
+// SSE2 or NEON instructions).
+inline std::size_t CountByte(std::string_view text, char c) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t left = text.size();
+    std::size_t count = 0;
+    const Bytes pattern = Bytes{} + static_cast<unsigned char>(c);
+    while (left >= 16) {
+        // Byte lanes count up to 255 matches each before they are added up.
+        Bytes lanes{};
+        for (int round = 0; round < 255 && left >= 16; ++round, p += 16, left -= 16) {
+            Bytes block;
+            std::memcpy(&block, p, 16);
+            lanes -= reinterpret_cast<Bytes>(block == pattern);  // a match is all ones: -1
+        }
+        for (int i = 0; i < 16; ++i) count += lanes[i];
+    }
+    for (; left > 0; ++p, --left) count += *p == static_cast<unsigned char>(c);
+    return count;
+}
+
 // Cuts `text` at every `separator`, empty pieces kept, into the first `out.size()` pieces; pieces past
 // those are not read. Returns the number of pieces stored.
 std::size_t SplitInto(std::string_view text, char separator, std::span<std::string_view> out);
