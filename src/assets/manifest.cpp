@@ -1,5 +1,6 @@
 #include "assets/manifest.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -18,6 +19,7 @@ void Manifest::Clear() {
     m_nameWithBundles.Clear();
     m_nameWithGroups.Clear();
     Release(m_paths);
+    Release(m_assetOfPath);
     Release(m_assets);
     Release(m_bundles);
     Release(m_groups);
@@ -45,6 +47,11 @@ std::string Manifest::AssetPath(std::size_t pathId) const {
 
 void Manifest::IndexAssets(std::span<const std::uint32_t> pathTags) {
     m_pathWithAssets.Clear();
+    m_assetOfPath.assign(m_paths.size(), StringIndex::kNone);
+    // A record whose path id names no path (after SetAllAssetPaths) cannot be found by path.
+    for (std::size_t i = 0; i < m_assets.size(); ++i)
+        if (m_assets[i].id >= 0 && static_cast<std::size_t>(m_assets[i].id) < m_paths.size())
+            m_assetOfPath[m_assets[i].id] = static_cast<std::int32_t>(i);
     std::vector<std::uint32_t> computed;
     if (pathTags.empty()) {
         computed.resize(m_paths.size());
@@ -52,14 +59,16 @@ void Manifest::IndexAssets(std::span<const std::uint32_t> pathTags) {
             computed[i] = StringIndex::Tag(StringIndex::PathHash(AssetPath(i)));
         pathTags = computed;
     }
-    // A record whose path id names no path (after SetAllAssetPaths) cannot be found by path.
-    auto hasPath = [this](std::size_t i) {
-        return m_assets[i].id >= 0 && static_cast<std::size_t>(m_assets[i].id) < m_paths.size();
-    };
     m_pathWithAssets.AssignAll(
-        m_assets.size(), [&](std::size_t i) { return hasPath(i) ? pathTags[m_assets[i].id] : 0u; },
-        [&](std::size_t i) { return hasPath(i) ? static_cast<std::int32_t>(i) : StringIndex::kNone; },
-        [&](std::int32_t p, std::int32_t q) { return SamePath(m_assets[p].id, m_assets[q].id); });
+        m_paths.size(), [&](std::size_t i) { return pathTags[i]; },
+        [&](std::size_t i) {
+            return m_assetOfPath[i] == StringIndex::kNone ? StringIndex::kNone : static_cast<std::int32_t>(i);
+        },
+        [&](std::int32_t p, std::int32_t q) { return SamePath(p, q); },
+        // One path in two entries: the later record of either wins.
+        [&](std::int32_t first, std::int32_t other) {
+            m_assetOfPath[first] = std::max(m_assetOfPath[first], m_assetOfPath[other]);
+        });
 }
 
 // Two entries can spell one path in different parts ("A" + "b/c" and "A/b" + "c"): those are joined.
@@ -92,7 +101,9 @@ BundleInfo* Manifest::GetBundle(std::int32_t bundleId) {
 }
 
 const AssetInfo* Manifest::GetAsset(std::string_view path) const {
-    const auto position = m_pathWithAssets.Find(path, AssetKey());
+    const auto pathId = m_pathWithAssets.Find(path, PathKeyOf());
+    if (pathId == StringIndex::kNone) return nullptr;
+    const auto position = m_assetOfPath[pathId];
     return position == StringIndex::kNone ? nullptr : &m_assets[position];
 }
 
@@ -133,10 +144,14 @@ std::vector<std::string> Manifest::AllAssetPaths() const {
 
 void Manifest::AddAsset(std::string_view path) {
     const auto pathId = static_cast<std::int32_t>(m_paths.size());
+    const auto position = static_cast<std::int32_t>(m_assets.size());
     m_paths.push_back({m_text.Append(path), -1});
     m_assets.emplace_back(0, pathId);
-    m_pathWithAssets.Assign(path, StringIndex::PathHash(path), static_cast<std::int32_t>(m_assets.size() - 1),
-                            AssetKey());
+    m_assetOfPath.push_back(position);
+    if (const auto first = m_pathWithAssets.Find(path, PathKeyOf()); first != StringIndex::kNone)
+        m_assetOfPath[first] = position;
+    else
+        m_pathWithAssets.Assign(path, StringIndex::PathHash(path), pathId, PathKeyOf());
     if (onReadAsset) onReadAsset(path);
 }
 

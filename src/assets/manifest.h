@@ -202,11 +202,12 @@ class Manifest {
     }
     void AppendAssetPath(std::int32_t pathId, std::string& out) const;
     bool SamePath(std::int32_t pathIdA, std::int32_t pathIdB) const;
-    // Rebuilds the path index from the asset records in order (a later record of a path wins).
+    // Rebuilds the path index from the asset records in order (a later record of a path wins, also when
+    // two path entries spell the path).
     // `pathTags`, when given, holds StringIndex::Tag(StringIndex::PathHash()) of every path.
     void IndexAssets(std::span<const std::uint32_t> pathTags = {});
-    auto AssetKey() const {
-        return [this](std::int32_t p) { return KeyOfPath(m_assets[p].id); };
+    auto PathKeyOf() const {
+        return [this](std::int32_t pathId) { return KeyOfPath(pathId); };
     }
     auto BundleKey() const {
         return [this](std::int32_t p) -> std::string_view { return m_bundles[p].name; };
@@ -218,9 +219,11 @@ class Manifest {
     ManifestText m_text;
     std::vector<ManifestText::Piece> m_directories;
     std::vector<PathEntry> m_paths;
-    StringIndex m_nameWithBundles;                         // bundle name -> position in m_bundles
-    StringIndex m_nameWithGroups;                          // group name -> position in m_groups
-    StringIndex m_pathWithAssets{&StringIndex::PathHash};  // asset path -> position in m_assets
+    StringIndex m_nameWithBundles;  // bundle name -> position in m_bundles
+    StringIndex m_nameWithGroups;   // group name -> position in m_groups
+    // Asset path -> the first path id of that text with an asset record; its record through m_assetOfPath.
+    StringIndex m_pathWithAssets{&StringIndex::PathHash};
+    std::vector<std::int32_t> m_assetOfPath;  // path id -> position in m_assets of its last record, or kNone
     std::vector<AssetInfo> m_assets;
     std::vector<BundleInfo> m_bundles;
     std::vector<GroupInfo> m_groups;

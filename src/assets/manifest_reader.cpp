@@ -290,8 +290,8 @@ bool ManifestReader::ReadPath(std::string_view line) {
 }
 
 const char* ManifestReader::ReadUsualPath(const char* p, const char* end) {
-    while (p < end && static_cast<unsigned>(*p - '0') <= 9) ++p;  // the path id is not read
-    if (p == end || *p != ',') return nullptr;
+    std::int32_t pathId = 0;  // not read: a path's id is its position
+    if (!ReadDigits(p, end, ',', pathId) || p == end) return nullptr;
     ++p;
     std::int32_t directory = -1;
     if (end - p >= 3 && p[0] == '-' && p[1] == '1' && p[2] == ',')

@@ -34,6 +34,28 @@ class StringExtensions {
 // False, with `p` unchanged, when there are no digits, too many, or the run is followed by anything but
 // `stop` or the end; the caller then takes the general conversion.
 inline bool ReadDigits(const char*& p, const char* end, char stop, std::int32_t& out) {
+    static_assert(std::endian::native == std::endian::little, "the lowest address must be the lowest byte");
+    if (end - p >= 8) {
+        // Eight bytes at once: each byte minus '0' is a digit when it is at most 9 (a borrow only
+        // spoils the bytes after the first that is not a digit).
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t x = word - 0x3030303030303030ull;
+        const std::uint64_t flags = (x | (x + 0x7676767676767676ull)) & 0x8080808080808080ull;
+        if (flags) {
+            const int digits = std::countr_zero(flags) / 8;
+            if (digits == 0 || p[digits] != stop) return false;
+            // The digits moved to the top (leading zeros below), then combined in pairs, fours, eights.
+            std::uint64_t v = x << (64 - 8 * digits);
+            v = v * 10 + (v >> 8);
+            v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+                 ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+                32;
+            out = static_cast<std::int32_t>(v);
+            p += digits;
+            return true;
+        }
+    }
     const char* q = p;
     std::int32_t value = 0;
     // Nine digits always fit an int32; a longer run is left to the general form, unread.

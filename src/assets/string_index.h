@@ -1,10 +1,10 @@
 #pragma once
 // A hash index from text to a position in one of the manifest's record lists. Open addressing over a
-// flat array of 8-byte slots (the upper half of the key's hash and the position), at most three
-// quarters full: no allocation per entry and no copy of the keys. A slot's home is found from its
-// stored hash bits, so the table grows without reading a key again. The owner hands in
-// `keyOf(position)`, which gives the key of a stored position (anything comparable with a
-// std::string_view); keys are compared only when their stored hash bits match.
+// flat array of 8-byte slots (the upper half of the key's hash and the position), half full when sized
+// at once and at most three quarters full when grown one key at a time: no allocation per entry and no copy
+// of the keys. A slot's home is found from its stored hash bits, so the table grows without reading a key
+// again. The owner hands in `keyOf(position)`, which gives the key of a stored position (anything comparable
+// with a std::string_view); keys are compared only when their stored hash bits match.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -51,12 +51,13 @@ class StringIndex {
     }
 
     // Maps `count` keys at once, entry i with the upper half of its hash `tagOf(i)` (see Tag) and the
-    // position `positionOf(i)` (kNone: leave the entry out); a later entry of an equal key replaces the
-    // earlier one. `sameKey(p, q)` tells whether stored position p holds the key of position q. The
-    // entries go in in the order of their slots, so the table is written front to back rather than at
-    // random.
-    template <class TagOf, class PositionOf, class SameKey>
-    void AssignAll(std::size_t count, TagOf&& tagOf, PositionOf&& positionOf, SameKey&& sameKey) {
+    // position `positionOf(i)` (kNone: leave the entry out). `sameKey(p, q)` tells whether stored
+    // position p holds the key of position q; for such a key the stored position stays and
+    // `onSame(p, q)` is called. The entries go in in the order of their slots, so the table is written
+    // front to back rather than at random.
+    template <class TagOf, class PositionOf, class SameKey, class OnSame>
+    void AssignAll(std::size_t count, TagOf&& tagOf, PositionOf&& positionOf, SameKey&& sameKey,
+                   OnSame&& onSame) {
         Reserve(m_count + count);
         if (m_slots.empty()) return;
         // A stable counting sort on the home slot, in runs of about 256 slots.
@@ -70,16 +71,23 @@ class StringIndex {
         for (std::size_t i = 0; i < count; ++i)
             if (const std::int32_t position = positionOf(i); position != kNone)
                 sorted[starts[runOf(tagOf(i))]++] = {tagOf(i), position};
-        for (const Slot& entry : sorted)
-            Put(
-                entry.tag, entry.position, [&](std::int32_t p) { return sameKey(p, entry.position); }, true);
+        for (const Slot& entry : sorted) {
+            Slot& slot =
+                m_slots[Probe(entry.tag, [&](std::int32_t p) { return sameKey(p, entry.position); })];
+            if (slot.position != kNone) {
+                onSame(slot.position, entry.position);
+                continue;
+            }
+            slot = entry;
+            ++m_count;
+        }
     }
 
     static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
-    // Sizes the table for `count` keys at once.
+    // Sizes the table for `count` keys at once, half full: short probes for keys that are not there.
     void Reserve(std::size_t count) {
-        if (count * 4 > m_slots.size() * 3) Resize(count * 4 / 3 + 1);
+        if (count * 2 > m_slots.size()) Resize(count * 2 + 1);
     }
 
     void Clear() {

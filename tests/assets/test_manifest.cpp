@@ -122,6 +122,15 @@ TEST(Manifest, FindsAPathHoweverItsLineSplitsIt) {
         EXPECT_EQ(m.GetAsset(missing), nullptr) << missing;
 }
 
+TEST(Manifest, AddingAPathTwiceFindsTheNewerRecord) {
+    Manifest m;
+    m.AddAsset("Assets/a.png");
+    m.AddAsset("Assets/b.png");
+    m.AddAsset("Assets/a.png");
+    EXPECT_EQ(m.GetAsset("Assets/a.png"), &m.assets()[2]);
+    EXPECT_EQ(m.GetAsset("Assets/b.png"), &m.assets()[1]);
+}
+
 TEST(Manifest, SaveRefusesTextsTheFormatCannotCarry) {
     TempDir dir;
     struct Case {
