@@ -216,7 +216,8 @@ void ManifestReader::ReserveSection(Section section, std::string_view rest) {
             return;
         }
         case Section::Assets:
-            ReserveMore(m.m_assets, LinesBeforeNextHeader(rest));
+            // One record per path, as the writer makes it: no need to count.
+            ReserveMore(m.m_assets, m.m_paths.size());
             return;
         case Section::Bundles: {
             const std::size_t lines = LinesBeforeNextHeader(rest);

@@ -29,7 +29,7 @@ class ManifestText {
     // Moves `text`, which lies in the buffer at or after the kept bytes, to the end of the kept bytes.
     Piece Keep(std::string_view text) {
         char* end = m_data.get() + m_size;
-        if (text.data() != end) std::memmove(end, text.data(), text.size());
+        if (!text.empty() && text.data() != end) std::memmove(end, text.data(), text.size());
         const Piece piece{static_cast<std::uint32_t>(m_size), static_cast<std::uint32_t>(text.size())};
         m_size += text.size();
         return piece;
