@@ -8,11 +8,15 @@
 
 namespace Strata {
 
+namespace {
+
 // Releases the memory too: a manifest is loaded again when its content changes, usually larger.
 template <class T>
 void Release(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
+
+}  // namespace
 
 void Manifest::Clear() {
     m_pathWithAssets.Clear();
@@ -146,13 +150,15 @@ void Manifest::AddAsset(std::string_view path) {
     const auto pathId = static_cast<std::int32_t>(m_paths.size());
     const auto position = static_cast<std::int32_t>(m_assets.size());
     m_paths.push_back({m_text.Append(path), -1});
+    // `path` may have been a piece of the text that just moved.
+    const std::string_view stored = m_text.View(m_paths.back().text);
     m_assets.emplace_back(0, pathId);
     m_assetOfPath.push_back(position);
-    if (const auto first = m_pathWithAssets.Find(path, PathKeyOf()); first != StringIndex::kNone)
+    if (const auto first = m_pathWithAssets.Find(stored, PathKeyOf()); first != StringIndex::kNone)
         m_assetOfPath[first] = position;
     else
-        m_pathWithAssets.Assign(path, StringIndex::PathHash(path), pathId, PathKeyOf());
-    if (onReadAsset) onReadAsset(path);
+        m_pathWithAssets.Assign(stored, StringIndex::PathHash(stored), pathId, PathKeyOf());
+    if (onReadAsset) onReadAsset(stored);
 }
 
 void Manifest::SetAllAssetPaths(std::span<const std::string> paths) {

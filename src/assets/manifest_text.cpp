@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace Strata {
 
@@ -32,6 +34,11 @@ void ManifestText::Clear() {
 ManifestText::Piece ManifestText::Append(std::string_view text) {
     if (text.size() > kMaxSize - m_size) throw std::length_error("manifest text over 4 GiB");
     if (m_size + text.size() > m_capacity) {
+        // A piece of this text itself would move with the buffer.
+        const std::less_equal<const char*> atOrBefore;
+        if (!text.empty() && atOrBefore(m_data.get(), text.data()) &&
+            atOrBefore(text.data(), m_data.get() + m_size))
+            return Append(std::string(text));
         const std::size_t grown = std::max({m_size + text.size(), m_capacity * 2, std::size_t{4096}});
         if (!Reallocate(std::min(grown, kMaxSize))) throw std::bad_alloc();
     }

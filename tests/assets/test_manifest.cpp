@@ -129,6 +129,15 @@ TEST(Manifest, AddingAPathTwiceFindsTheNewerRecord) {
     m.AddAsset("Assets/a.png");
     EXPECT_EQ(m.GetAsset("Assets/a.png"), &m.assets()[2]);
     EXPECT_EQ(m.GetAsset("Assets/b.png"), &m.assets()[1]);
+
+    // A directory of a loaded manifest added as a path: a piece of the manifest's own text.
+    TempDir dir;
+    Manifest loaded;
+    ASSERT_EQ(loaded.Load(dir.Write("m", "[Directories]\n0,Assets/UI\n[Paths]\n0,0,a.png\n[Assets]\n0,0\n")),
+              "");
+    loaded.AddAsset(loaded.Directory(0));
+    EXPECT_EQ(loaded.AllAssetPaths(), (std::vector<std::string>{"Assets/UI/a.png", "Assets/UI"}));
+    EXPECT_NE(loaded.GetAsset("Assets/UI"), nullptr);
 }
 
 TEST(Manifest, SaveRefusesTextsTheFormatCannotCarry) {
