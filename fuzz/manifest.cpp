@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         manifest.GetBundle(bundle.name);
         manifest.GetDependencies(bundle);
     }
-    for (const std::string_view asset : manifest.allAssetPaths()) manifest.GetAsset(asset);
+    for (const std::string& asset : manifest.allAssetPaths()) manifest.GetAsset(asset);
     manifest.GetBundlesWithGroups({});
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "assets/manifest.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -7,39 +8,82 @@
 
 namespace Strata {
 
+namespace {
+
+// Releases the memory too: a manifest is loaded again when its content changes, usually larger.
+template <class T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
 void Manifest::Clear() {
     m_pathWithAssets.Clear();
     m_nameWithBundles.Clear();
     m_nameWithGroups.Clear();
-    m_allAssetPaths.clear();
-    m_assets.clear();
-    m_bundles.clear();
-    m_groups.clear();
-    m_directories.clear();
-    m_arena.Clear();
+    Release(m_paths);
+    Release(m_assetOfPath);
+    Release(m_assets);
+    Release(m_bundles);
+    Release(m_groups);
+    Release(m_directories);
+    m_text.Clear();
 }
 
-void Manifest::IndexAssets(std::span<const std::uint64_t> pathHashes) {
+bool Manifest::PathKey::operator==(std::string_view path) const {
+    if (directory.empty()) return name == path;
+    return path.size() == directory.size() + 1 + name.size() && path[directory.size()] == '/' &&
+           path.starts_with(directory) && path.ends_with(name);
+}
+
+void Manifest::AppendAssetPath(std::int32_t pathId, std::string& out) const {
+    const PathKey key = KeyOfPath(pathId);
+    if (!key.directory.empty()) out.append(key.directory).push_back('/');
+    out.append(key.name);
+}
+
+std::string Manifest::AssetPath(std::size_t pathId) const {
+    std::string path;
+    AppendAssetPath(static_cast<std::int32_t>(pathId), path);
+    return path;
+}
+
+void Manifest::IndexAssets(std::span<const std::uint32_t> pathTags) {
     m_pathWithAssets.Clear();
-    m_pathWithAssets.Reserve(m_assets.size(), AssetKey());
-    // Hash first, then insert with the slots fetched ahead: the inserts are random accesses into a
-    // table larger than the cache.
-    constexpr std::size_t kAhead = 16;
+    m_assetOfPath.assign(m_paths.size(), StringIndex::kNone);
     // A record whose path id names no path (after SetAllAssetPaths) cannot be found by path.
-    auto hasPath = [this](const AssetInfo& a) {
-        return a.id >= 0 && static_cast<std::size_t>(a.id) < m_allAssetPaths.size();
-    };
-    std::vector<std::uint64_t> hashes(m_assets.size());
     for (std::size_t i = 0; i < m_assets.size(); ++i)
-        if (hasPath(m_assets[i]))
-            hashes[i] = pathHashes.empty() ? StringIndex::PathHash(m_allAssetPaths[m_assets[i].id])
-                                           : pathHashes[m_assets[i].id];
-    for (std::size_t i = 0; i < m_assets.size(); ++i) {
-        if (i + kAhead < hashes.size()) m_pathWithAssets.Prefetch(hashes[i + kAhead]);
-        if (!hasPath(m_assets[i])) continue;
-        m_pathWithAssets.Assign(m_allAssetPaths[m_assets[i].id], hashes[i], static_cast<std::int32_t>(i),
-                                AssetKey());
+        if (m_assets[i].id >= 0 && static_cast<std::size_t>(m_assets[i].id) < m_paths.size())
+            m_assetOfPath[m_assets[i].id] = static_cast<std::int32_t>(i);
+    std::vector<std::uint32_t> computed;
+    if (pathTags.empty()) {
+        computed.resize(m_paths.size());
+        for (std::size_t i = 0; i < m_paths.size(); ++i)
+            computed[i] = StringIndex::Tag(StringIndex::PathHash(AssetPath(i)));
+        pathTags = computed;
     }
+    m_pathWithAssets.AssignAll(
+        m_paths.size(), [&](std::size_t i) { return pathTags[i]; },
+        [&](std::size_t i) {
+            return m_assetOfPath[i] == StringIndex::kNone ? StringIndex::kNone : static_cast<std::int32_t>(i);
+        },
+        [&](std::int32_t p, std::int32_t q) { return SamePath(p, q); },
+        // One path in two entries: the later record of either wins.
+        [&](std::int32_t first, std::int32_t other) {
+            m_assetOfPath[first] = std::max(m_assetOfPath[first], m_assetOfPath[other]);
+        });
+}
+
+// Two entries can spell one path in different parts ("A" + "b/c" and "A/b" + "c"): those are joined.
+bool Manifest::SamePath(std::int32_t a, std::int32_t b) const {
+    if (a == b) return true;
+    const PathKey first = KeyOfPath(a);
+    const PathKey second = KeyOfPath(b);
+    if (first.directory.data() == second.directory.data() &&
+        first.directory.size() == second.directory.size())
+        return first.name == second.name;
+    return first == AssetPath(b);
 }
 
 const BundleInfo* Manifest::GetBundle(std::string_view bundleName) const {
@@ -61,7 +105,9 @@ BundleInfo* Manifest::GetBundle(std::int32_t bundleId) {
 }
 
 const AssetInfo* Manifest::GetAsset(std::string_view path) const {
-    const auto position = m_pathWithAssets.Find(path, AssetKey());
+    const auto pathId = m_pathWithAssets.Find(path, PathKeyOf());
+    if (pathId == StringIndex::kNone) return nullptr;
+    const auto position = m_assetOfPath[pathId];
     return position == StringIndex::kNone ? nullptr : &m_assets[position];
 }
 
@@ -96,23 +142,29 @@ std::vector<const BundleInfo*> Manifest::GetBundlesWithGroups(std::span<const st
 }
 
 std::vector<std::string> Manifest::AllAssetPaths() const {
-    return {m_allAssetPaths.begin(), m_allAssetPaths.end()};
+    const auto paths = allAssetPaths();
+    return {paths.begin(), paths.end()};
 }
 
 void Manifest::AddAsset(std::string_view path) {
-    const std::string_view stored = m_arena.Store(path);
-    const auto pathId = static_cast<std::int32_t>(m_allAssetPaths.size());
+    const auto pathId = static_cast<std::int32_t>(m_paths.size());
+    const auto position = static_cast<std::int32_t>(m_assets.size());
+    m_paths.push_back({m_text.Append(path), -1});
+    // `path` may have been a piece of the text that just moved.
+    const std::string_view stored = m_text.View(m_paths.back().text);
     m_assets.emplace_back(0, pathId);
-    m_allAssetPaths.push_back(stored);
-    m_pathWithAssets.Assign(stored, StringIndex::PathHash(stored),
-                            static_cast<std::int32_t>(m_assets.size() - 1), AssetKey());
+    m_assetOfPath.push_back(position);
+    if (const auto first = m_pathWithAssets.Find(stored, PathKeyOf()); first != StringIndex::kNone)
+        m_assetOfPath[first] = position;
+    else
+        m_pathWithAssets.Assign(stored, StringIndex::PathHash(stored), pathId, PathKeyOf());
     if (onReadAsset) onReadAsset(stored);
 }
 
 void Manifest::SetAllAssetPaths(std::span<const std::string> paths) {
-    m_allAssetPaths.clear();
-    m_allAssetPaths.reserve(paths.size());
-    for (const auto& path : paths) m_allAssetPaths.push_back(m_arena.Store(path));
+    m_paths.clear();
+    m_paths.reserve(paths.size());
+    for (const auto& path : paths) m_paths.push_back({m_text.Append(path), -1});
     IndexAssets();
 }
 

@@ -15,22 +15,76 @@
 // The reader accepts LF, CR LF and CR line ends and a UTF-8 byte-order mark, and skips empty lines and
 // lines starting with "//" or "#".
 //
-// Paths live in the manifest's own arena: the views handed out stay valid until the
-// next Load or the manifest's destruction. Works without a running engine (the content build uses it).
-// Main thread, or one thread per manifest.
+// A loaded manifest keeps of its file only the directory and file names, and each path as a directory
+// index and a file name: full paths are made when asked for. Works without a running engine (the content
+// build uses it). Main thread, or one thread per manifest.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assets/manifest_records.h"
-#include "assets/string_arena.h"
+#include "assets/manifest_text.h"
 #include "assets/string_index.h"
 
 namespace Strata {
+
+class Manifest;
+
+// A read-only list of a manifest's paths or directories; each element is made when it is read, so an
+// element of the path list is a std::string of its own.
+template <class Value>
+class ManifestList {
+  public:
+    using Get = Value (Manifest::*)(std::size_t) const;
+
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Value;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Value;
+
+        iterator() = default;
+        iterator(const ManifestList* list, std::size_t index) : m_list(list), m_index(index) {}
+        Value operator*() const { return (*m_list)[m_index]; }
+        iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+      private:
+        const ManifestList* m_list = nullptr;
+        std::size_t m_index = 0;
+    };
+
+    ManifestList(const Manifest& manifest, std::size_t count, Get get)
+        : m_manifest(&manifest), m_count(count), m_get(get) {}
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Value operator[](std::size_t index) const { return (m_manifest->*m_get)(index); }
+    Value front() const { return (*this)[0]; }
+    Value back() const { return (*this)[m_count - 1]; }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, m_count}; }
+
+  private:
+    const Manifest* m_manifest;
+    std::size_t m_count;
+    Get m_get;
+};
 
 // Outcome of Save and SaveVersion: the versioned name "{fileName}_{crc}", or an error.
 struct SaveResult {
@@ -65,8 +119,15 @@ class Manifest {
     std::string name;
     std::int32_t id = 0;  // position in the registry
 
-    const std::vector<std::string_view>& allAssetPaths() const { return m_allAssetPaths; }
-    const std::vector<std::string_view>& directories() const { return m_directories; }
+    // The full asset paths; the position is the path id.
+    ManifestList<std::string> allAssetPaths() const { return {*this, m_paths.size(), &Manifest::AssetPath}; }
+    // The directory table of the file last read.
+    ManifestList<std::string_view> directories() const {
+        return {*this, m_directories.size(), &Manifest::Directory};
+    }
+    // Full path of path id `pathId` (< allAssetPaths().size()).
+    std::string AssetPath(std::size_t pathId) const;
+    std::string_view Directory(std::size_t index) const { return m_text.View(m_directories[index]); }
     const std::vector<AssetInfo>& assets() const { return m_assets; }
     const std::vector<BundleInfo>& bundles() const { return m_bundles; }
     const std::vector<GroupInfo>& groups() const { return m_groups; }
@@ -120,12 +181,33 @@ class Manifest {
 
   private:
     friend class ManifestReader;
+
+    // A path: a file name below a directory of the table, or a whole path (directory -1).
+    struct PathEntry {
+        ManifestText::Piece text;
+        std::int32_t directory = -1;
+    };
+    // A path as its two parts, compared with a full path without joining them.
+    struct PathKey {
+        std::string_view directory;  // empty for a whole path: directory names are never empty
+        std::string_view name;
+        bool operator==(std::string_view path) const;
+    };
+
     void Clear();
-    // Rebuilds the path index from the asset records in order (a later record of a path wins).
-    // `pathHashes`, when given, holds StringIndex::PathHash of every path.
-    void IndexAssets(std::span<const std::uint64_t> pathHashes = {});
-    auto AssetKey() const {
-        return [this](std::int32_t p) { return m_allAssetPaths[m_assets[p].id]; };
+    PathKey KeyOfPath(std::int32_t pathId) const {
+        const PathEntry& entry = m_paths[pathId];
+        return {entry.directory < 0 ? std::string_view{} : m_text.View(m_directories[entry.directory]),
+                m_text.View(entry.text)};
+    }
+    void AppendAssetPath(std::int32_t pathId, std::string& out) const;
+    bool SamePath(std::int32_t pathIdA, std::int32_t pathIdB) const;
+    // Rebuilds the path index from the asset records in order (a later record of a path wins, also when
+    // two path entries spell the path).
+    // `pathTags`, when given, holds StringIndex::Tag(StringIndex::PathHash()) of every path.
+    void IndexAssets(std::span<const std::uint32_t> pathTags = {});
+    auto PathKeyOf() const {
+        return [this](std::int32_t pathId) { return KeyOfPath(pathId); };
     }
     auto BundleKey() const {
         return [this](std::int32_t p) -> std::string_view { return m_bundles[p].name; };
@@ -134,12 +216,14 @@ class Manifest {
         return [this](std::int32_t p) -> std::string_view { return m_groups[p].name; };
     }
 
-    StringArena m_arena;
-    std::vector<std::string_view> m_allAssetPaths;
-    std::vector<std::string_view> m_directories;
-    StringIndex m_nameWithBundles;                         // bundle name -> position in m_bundles
-    StringIndex m_nameWithGroups;                          // group name -> position in m_groups
-    StringIndex m_pathWithAssets{&StringIndex::PathHash};  // asset path -> position in m_assets
+    ManifestText m_text;
+    std::vector<ManifestText::Piece> m_directories;
+    std::vector<PathEntry> m_paths;
+    StringIndex m_nameWithBundles;  // bundle name -> position in m_bundles
+    StringIndex m_nameWithGroups;   // group name -> position in m_groups
+    // Asset path -> the first path id of that text with an asset record; its record through m_assetOfPath.
+    StringIndex m_pathWithAssets{&StringIndex::PathHash};
+    std::vector<std::int32_t> m_assetOfPath;  // path id -> position in m_assets of its last record, or kNone
     std::vector<AssetInfo> m_assets;
     std::vector<BundleInfo> m_bundles;
     std::vector<GroupInfo> m_groups;

@@ -153,7 +153,7 @@ std::string Manifest::Pack(const std::string& dir) const {
 SaveResult Manifest::Save(const std::string& path) const {
     if (HasLineBreak(appVersion) || ReadsAsSomethingElse(appVersion))
         return {{}, "app version '" + appVersion + "' cannot be written as a manifest line"};
-    for (const auto& p : m_allAssetPaths)
+    for (const auto& p : allAssetPaths())
         if (auto error = CheckField("asset path", p); !error.empty()) return {{}, error};
     for (const auto& bundle : m_bundles)
         if (auto error = CheckField("bundle name", bundle.name); !error.empty()) return {{}, error};
@@ -179,11 +179,11 @@ SaveResult Manifest::Save(const std::string& path) const {
 
     // Directory table in order of first use; each path becomes "{id},{directory index},{file name}".
     std::vector<std::string> pathLines;
-    pathLines.reserve(m_allAssetPaths.size());
+    pathLines.reserve(m_paths.size());
     std::unordered_map<std::string, int> directoryIndex;
     w.Section(key_directories);
-    for (std::size_t i = 0; i < m_allAssetPaths.size(); ++i) {
-        std::string p(m_allAssetPaths[i]);
+    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+        std::string p = AssetPath(i);
         for (auto& c : p)
             if (c == '\\') c = '/';
         const auto cut = p.rfind('/');

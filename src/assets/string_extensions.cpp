@@ -81,9 +81,7 @@ bool StringExtensions::IsOutOfIntRange(std::string_view text) {
 std::string StringExtensions::IntArrayValue(std::string_view text, char split,
                                             std::vector<std::int32_t>& out) {
     if (text.empty()) return {};
-    std::size_t pieces = 1;
-    for (const char c : text) pieces += c == split;
-    out.reserve(out.size() + pieces);
+    out.reserve(out.size() + CountByte(text, split) + 1);
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {

@@ -52,6 +52,17 @@ std::uint64_t StringIndex::CombinePath(std::uint64_t directoryHash, std::uint64_
     return Fold(directoryHash ^ kSeed2, fileNameHash ^ kSeed1);
 }
 
+void StringIndex::Resize(std::size_t slotCount) {
+    std::vector<Slot> old(slotCount, Slot{0, kNone});
+    old.swap(m_slots);
+    for (const Slot& s : old) {
+        if (s.position == kNone) continue;
+        std::size_t i = Home(s.tag);
+        while (m_slots[i].position != kNone) i = i + 1 == slotCount ? 0 : i + 1;
+        m_slots[i] = s;
+    }
+}
+
 std::uint64_t StringIndex::PathHash(std::string_view path) {
     const auto slash = path.rfind('/');
     if (slash == std::string_view::npos) return CombinePath(Hash({}), Hash(path));

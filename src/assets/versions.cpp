@@ -65,10 +65,10 @@ const BundleInfo* Versions::GetBundle(std::string_view bundleName) {
 
 std::vector<std::string> Versions::GetAllAssetPaths() {
     std::vector<std::string> paths;
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     for (const auto& manifest : Manifests)
-        for (const auto path : manifest->allAssetPaths())
-            if (seen.insert(path).second) paths.emplace_back(path);
+        for (std::string path : manifest->allAssetPaths())
+            if (seen.insert(path).second) paths.push_back(std::move(path));
     return paths;
 }
 

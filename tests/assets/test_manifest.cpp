@@ -95,6 +95,49 @@ TEST(Manifest, SaveWritesTheTextFormatAndLoadReadsItBack) {
     EXPECT_EQ(read.GetAsset("Assets/UI/icon.png")->bundle, 1);
     EXPECT_EQ(read.GetBundle("icons.bundle")->size, 6u);
     EXPECT_TRUE(read.directories().size() == 1 && read.directories()[0] == "Assets/UI");
+
+    // A loaded manifest writes the same file again.
+    ASSERT_TRUE(read.Save(dir / "again").ok());
+    EXPECT_EQ(ReadText(dir / "again"), kSaved);
+}
+
+TEST(Manifest, FindsAPathHoweverItsLineSplitsIt) {
+    TempDir dir;
+    const auto path =
+        dir.Write("m",
+                  "[Directories]\n0,Assets\n1,Assets/UI\n"
+                  "[Paths]\n0,0,UI/a.png\n1,1,a.png\n2,-1,Assets/UI/b.png\n3,1,b.png\n4,7,c.png\n"
+                  "[Assets]\n0,0\n1,1\n2,2\n3,3\n4,4\n");
+    Manifest m;
+    ASSERT_EQ(m.Load(path), "");
+    EXPECT_EQ(m.AllAssetPaths(), (std::vector<std::string>{"Assets/UI/a.png", "Assets/UI/a.png",
+                                                           "Assets/UI/b.png", "Assets/UI/b.png", "c.png"}));
+    // The same path spelled twice: the later record wins.
+    ASSERT_NE(m.GetAsset("Assets/UI/a.png"), nullptr);
+    EXPECT_EQ(m.GetAsset("Assets/UI/a.png")->bundle, 1);
+    ASSERT_NE(m.GetAsset("Assets/UI/b.png"), nullptr);
+    EXPECT_EQ(m.GetAsset("Assets/UI/b.png")->bundle, 3);
+    EXPECT_NE(m.GetAsset("c.png"), nullptr) << "a directory index past the table leaves the bare name";
+    for (const char* missing : {"Assets/UI", "Assets/UIa.png", "Assets/UI/a.pn", "UI/a.png", "a.png", ""})
+        EXPECT_EQ(m.GetAsset(missing), nullptr) << missing;
+}
+
+TEST(Manifest, AddingAPathTwiceFindsTheNewerRecord) {
+    Manifest m;
+    m.AddAsset("Assets/a.png");
+    m.AddAsset("Assets/b.png");
+    m.AddAsset("Assets/a.png");
+    EXPECT_EQ(m.GetAsset("Assets/a.png"), &m.assets()[2]);
+    EXPECT_EQ(m.GetAsset("Assets/b.png"), &m.assets()[1]);
+
+    // A directory of a loaded manifest added as a path: a piece of the manifest's own text.
+    TempDir dir;
+    Manifest loaded;
+    ASSERT_EQ(loaded.Load(dir.Write("m", "[Directories]\n0,Assets/UI\n[Paths]\n0,0,a.png\n[Assets]\n0,0\n")),
+              "");
+    loaded.AddAsset(loaded.Directory(0));
+    EXPECT_EQ(loaded.AllAssetPaths(), (std::vector<std::string>{"Assets/UI/a.png", "Assets/UI"}));
+    EXPECT_NE(loaded.GetAsset("Assets/UI"), nullptr);
 }
 
 TEST(Manifest, SaveRefusesTextsTheFormatCannotCarry) {
