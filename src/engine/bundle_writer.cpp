@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/scene_manager.h"
 
@@ -15,8 +14,11 @@ constexpr zip_uint16_t kDosTime = 0;                        // 00:00:00
 constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
 constexpr zip_uint32_t kFileAttributes = 0100644u << 16;    // a regular file, rw-r--r--
 
-bool AddEntry(zip_t* z, const std::string& name, const std::string& bytes, bool store, std::string& error) {
-    zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+// Adds `bytes`, or the file `sourcePath` when one is named (read while the archive is written).
+bool AddEntry(zip_t* z, const std::string& name, const std::string& bytes, const std::string& sourcePath,
+              bool store, std::string& error) {
+    zip_source_t* src = sourcePath.empty() ? zip_source_buffer(z, bytes.data(), bytes.size(), 0)
+                                           : zip_source_file(z, sourcePath.c_str(), 0, -1);
     const zip_int64_t index = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
     if (index < 0) {
         if (src) zip_source_free(src);
@@ -49,6 +51,23 @@ bool ReadSource(zip_source_t* src, std::string& out) {
 }  // namespace
 
 bool BundleWriter::Add(const std::string& name, AssetType type, std::string bytes, std::string& error) {
+    Stored s{BundleEntry{name, type, {}}, std::move(bytes), {}};
+    if (!Check(s, error)) return false;
+    m_objects.emplace(name, std::move(s));
+    return true;
+}
+
+bool BundleWriter::AddFromFile(const std::string& name, AssetType type, std::string bytes,
+                               const std::string& sourcePath, std::string& error) {
+    Stored s{BundleEntry{name, type, {}}, std::move(bytes), sourcePath};
+    if (!Check(s, error)) return false;
+    std::string().swap(s.bytes);  // gives the memory back (an assignment would keep the capacity)
+    m_objects.emplace(name, std::move(s));
+    return true;
+}
+
+bool BundleWriter::Check(Stored& s, std::string& error) const {
+    const std::string& name = s.entry.name;
     if (name.empty() || name == kBundleIndexName) {
         error = "\"" + name + "\" cannot name a bundle object";
         return false;
@@ -57,17 +76,15 @@ bool BundleWriter::Add(const std::string& name, AssetType type, std::string byte
         error = name + ": added to the bundle twice";
         return false;
     }
-    Stored s{BundleEntry{name, type, {}}, std::move(bytes)};
-    if (type == AssetType::Scene && !name.ends_with(kSceneExtension)) {
+    if (s.entry.type == AssetType::Scene && !name.ends_with(kSceneExtension)) {
         error = name + ": a scene's name must end with \".scene\"";
         return false;
     }
-    if (!DecodeAsset(name, type, s.bytes, error)) return false;
-    if (!AssetDependencies(type, s.bytes, s.entry.dependencies, error)) {
+    if (!DecodeAsset(name, s.entry.type, s.bytes, error)) return false;
+    if (!AssetDependencies(s.entry.type, s.bytes, s.entry.dependencies, error)) {
         error = name + ": " + error;
         return false;
     }
-    m_objects.emplace(name, std::move(s));
     return true;
 }
 
@@ -75,6 +92,15 @@ std::vector<BundleEntry> BundleWriter::entries() const {
     std::vector<BundleEntry> out;
     for (const auto& [name, s] : m_objects) out.push_back(s.entry);
     return out;
+}
+
+bool BundleWriter::AddAll(zip_t* z, const std::string& index, std::string& error) const {
+    bool ok = AddEntry(z, kBundleIndexName, index, {}, false, error);
+    for (auto it = m_objects.begin(); ok && it != m_objects.end(); ++it) {
+        const Stored& s = it->second;
+        ok = AddEntry(z, it->first, s.bytes, s.sourcePath, s.entry.type == AssetType::Texture, error);
+    }
+    return ok;
 }
 
 bool BundleWriter::Write(std::string& out, std::string& error) const {
@@ -91,9 +117,7 @@ bool BundleWriter::Write(std::string& out, std::string& error) const {
     zip_error_fini(&ze);
     zip_source_keep(buffer);  // the bytes are read back after zip_close
     const std::string index = SerializeBundleIndex(entries());
-    bool ok = AddEntry(z, kBundleIndexName, index, false, error);
-    for (auto it = m_objects.begin(); ok && it != m_objects.end(); ++it)
-        ok = AddEntry(z, it->first, it->second.bytes, it->second.entry.type == AssetType::Texture, error);
+    bool ok = AddAll(z, index, error);
     if (!ok) {
         zip_discard(z);
     } else if (zip_close(z) != 0) {
@@ -109,21 +133,28 @@ bool BundleWriter::Write(std::string& out, std::string& error) const {
 }
 
 bool BundleWriter::WriteFile(const std::string& path, std::string& error) const {
-    std::string bytes;
-    if (!Write(bytes, error)) {
+    const std::string temporary = path + ".partial";
+    std::remove(temporary.c_str());
+    int code = 0;
+    zip_t* z = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        error = path + ": cannot create the file: " + zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    const std::string index = SerializeBundleIndex(entries());
+    if (!AddAll(z, index, error)) {
+        zip_discard(z);
         error = path + ": " + error;
         return false;
     }
-    const std::string temporary = path + ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        file.close();
-        if (!file) {
-            error = path + ": cannot write the file";
-            std::remove(temporary.c_str());
-            return false;
-        }
+    if (zip_close(z) != 0) {
+        error = path + ": cannot write the file: " + zip_strerror(z);
+        zip_discard(z);
+        std::remove(temporary.c_str());
+        return false;
     }
     std::error_code ec;
     std::filesystem::rename(temporary, path, ec);

@@ -11,6 +11,9 @@
 
 #include "engine/bundle_index.h"
 
+struct zip;
+typedef struct zip zip_t;
+
 namespace engine {
 
 class BundleWriter {
@@ -19,20 +22,29 @@ class BundleWriter {
     // header parses, a template, scene or data asset is valid JSON of its form). False with `error` set,
     // naming the object, when it does not, or when the name is empty, already added or the index's own.
     bool Add(const std::string& name, AssetType type, std::string bytes, std::string& error);
+    // As Add, for an object whose bytes are the file `sourcePath`: after the checks the bytes are let go
+    // and the file is read again while the bundle is written, so a large bundle is never held whole.
+    bool AddFromFile(const std::string& name, AssetType type, std::string bytes,
+                     const std::string& sourcePath, std::string& error);
 
     size_t size() const { return m_objects.size(); }
     // The index records the bundle will hold, in file order.
     std::vector<BundleEntry> entries() const;
 
     bool Write(std::string& out, std::string& error) const;
-    // Writes next to `path` and renames, so a failed write leaves no half file.
+    // Writes the archive straight to a file next to `path` (compressing one object at a time) and
+    // renames it, so a failed write leaves no half file.
     bool WriteFile(const std::string& path, std::string& error) const;
 
   private:
     struct Stored {
         BundleEntry entry;
         std::string bytes;
+        std::string sourcePath;  // not empty: the bytes are this file's, read at write time
     };
+    bool Check(Stored& s, std::string& error) const;
+    // Adds the index (whose bytes must outlive `z`'s close) and every object to `z`.
+    bool AddAll(zip_t* z, const std::string& index, std::string& error) const;
     std::map<std::string, Stored> m_objects;  // sorted by name: the file order
 };
 

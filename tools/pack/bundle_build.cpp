@@ -4,16 +4,18 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "assets/crc32.h"
 #include "audio/decode.h"
 #include "engine/bundle_writer.h"
 #include "engine/file_layer.h"
-#include "file_output.h"
 
 namespace pack {
 namespace {
@@ -70,7 +72,30 @@ bool CheckAudio(const std::string& file, const std::string& bytes, std::string& 
     return false;
 }
 
-// Builds bundle `b`, writes it to `bundleFolder` and records its size and CRC.
+// The size and CRC of a written file, read back in large pieces.
+bool MeasureFile(const std::string& path, BuiltBundle& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> piece(1 << 16);
+    Strata::CRC32 crc;
+    uint64_t size = 0;
+    while (file) {
+        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<size_t>(file.gcount());
+        crc.Accumulate(piece.data(), 0, got);
+        size += got;
+    }
+    if (!file.eof()) {
+        error = path + ": cannot read the written bundle back";
+        return false;
+    }
+    out.crc = crc.crc();
+    out.size = size;
+    return true;
+}
+
+// Builds bundle `b` and writes it to `bundleFolder`, streaming: each source is read and checked, then
+// read again as it is compressed into the file, so only one source at a time is in memory. Records the
+// bundle's size and CRC.
 bool BuildOne(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
               size_t b, const std::string& bundleFolder, BuiltBundle& out, std::string& error) {
     const std::string where = rules.rulesPath + ": " + rules.bundles[b].where + ": ";
@@ -78,25 +103,19 @@ bool BuildOne(const BuildRules& rules, const std::string& contentFolder, const A
     for (const std::string& file : assignment.files[b]) {
         std::string bytes, why;
         const AssetType type = TypeOfFile(file);
-        if (!engine::FileLayer::ReadAll(engine::FileLayer::Join(contentFolder, file), bytes, &why) ||
+        const std::string source = engine::FileLayer::Join(contentFolder, file);
+        if (!engine::FileLayer::ReadAll(source, bytes, &why) ||
             (type == AssetType::AudioClip && !CheckAudio(file, bytes, why)) ||
-            !writer.Add(file, type, std::move(bytes), why)) {
+            !writer.AddFromFile(file, type, std::move(bytes), source, why)) {
             error = where + why;
             return false;
         }
     }
     if (!ResolveDependencies(rules, assignment, b, writer.entries(), out, error)) return false;
-    std::string bytes, why;
-    if (!writer.Write(bytes, why)) {
-        error = where + why;
-        return false;
-    }
-    writer = engine::BundleWriter();  // the sources go before the file is written
-    Strata::CRC32 crc;
-    crc.Accumulate(bytes);
-    out.crc = crc.crc();
-    out.size = bytes.size();
-    return WriteFileBytes(engine::FileLayer::Join(bundleFolder, rules.bundles[b].name), bytes, error);
+    const std::string path = engine::FileLayer::Join(bundleFolder, rules.bundles[b].name);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return writer.WriteFile(path, error) && MeasureFile(path, out, error);
 }
 
 }  // namespace
