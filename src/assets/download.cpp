@@ -18,6 +18,7 @@
 #include "engine/file_layer.h"
 #include "engine/main_thread.h"
 #include "engine/time.h"
+#include "engine/worker_pool.h"
 
 namespace Strata {
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ const char* const kUserCancel = "User Cancel.";
 
 // The current batch; main thread only.
 struct Batch {
-    std::vector<Download::Ptr> prepared;
+    std::deque<Download::Ptr> prepared;
     std::vector<Download::Ptr> progressing;
     std::map<std::string, Download::Ptr> cache;
     double lastSampleTime = 0;
@@ -42,6 +43,39 @@ struct Batch {
 Batch& GetBatch() {
     static Batch batch;
     return batch;
+}
+
+// Downloads started by StartNow, waiting for the frame step to take them into the batch.
+struct Adoptions {
+    std::mutex mutex;
+    std::vector<Download::Ptr> started;
+    std::uint64_t generation = 0;  // ClearAllDownloads calls
+};
+
+Adoptions& GetAdoptions() {
+    static Adoptions adoptions;
+    return adoptions;
+}
+
+// Never destroyed: at process exit a transfer may still run, and the exit does not wait for it.
+engine::WorkerPool& Workers() {
+    static auto* pool = new engine::WorkerPool(Download::WorkerThreads);
+    return *pool;
+}
+
+// Moves the downloads started from workers into the batch.
+void Adopt(Batch& b) {
+    std::vector<Download::Ptr> started;
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        if (a.started.empty()) return;
+        started.swap(a.started);
+    }
+    for (auto& d : started) {
+        b.cache.emplace(d->url(), d);
+        b.progressing.push_back(std::move(d));
+    }
 }
 
 std::int64_t NowMs() {
@@ -76,19 +110,51 @@ Download::Ptr Download::DownloadAsync(const DownloadInfo& info, Callback complet
         download = it->second;
     } else {
         download = Ptr(new Download(info));
-        b.prepared.push_back(download);
         b.cache[info.url] = download;
+        if (completed) download->m_completed.push_back(std::move(completed));
+        if (b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
+            b.progressing.push_back(download);
+            s_progressingCount = static_cast<int>(b.progressing.size());
+            download->Start();
+        } else {
+            b.prepared.push_back(download);
+        }
+        return download;
     }
     if (completed) download->m_completed.push_back(std::move(completed));
     return download;
 }
 
+Download::Ptr Download::StartNow(const DownloadInfo& info, WorkerHook finished, std::uint64_t generation) {
+    Ptr download(new Download(info));
+    download->m_finished = std::move(finished);
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        if (a.generation != generation) return nullptr;
+        a.started.push_back(download);
+    }
+    download->Start();
+    return download;
+}
+
+std::uint64_t Download::Generation() {
+    Adoptions& a = GetAdoptions();
+    std::lock_guard lock(a.mutex);
+    return a.generation;
+}
+
+int Download::WorkerThreadCount() {
+    return Workers().threadCount();
+}
+
 void Download::UpdateDownloads() {
     GAMEHOST_ASSERT_MAIN_THREAD();
     Batch& b = GetBatch();
+    Adopt(b);
     while (!b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
-        Ptr next = b.prepared.front();
-        b.prepared.erase(b.prepared.begin());
+        Ptr next = std::move(b.prepared.front());
+        b.prepared.pop_front();
         b.progressing.push_back(next);
         s_progressingCount = static_cast<int>(b.progressing.size());
         next->Start();
@@ -127,6 +193,17 @@ void Download::UpdateDownloads() {
 void Download::ClearAllDownloads() {
     GAMEHOST_ASSERT_MAIN_THREAD();
     Batch& b = GetBatch();
+    std::vector<Ptr> started;
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        ++a.generation;
+        started.swap(a.started);
+    }
+    for (auto& d : started)
+        if (!d->isDone()) d->Fail(kUserCancel);
+    for (auto& d : b.progressing)
+        if (!d->isDone()) d->Fail(kUserCancel);
     for (auto& [url, d] : b.cache)
         if (!d->isDone()) d->Fail(kUserCancel);
     b.prepared.clear();
@@ -137,7 +214,7 @@ void Download::ClearAllDownloads() {
     b.lastSampleTime = 0;
 }
 
-const std::vector<Download::Ptr>& Download::Prepared() {
+const std::deque<Download::Ptr>& Download::Prepared() {
     return GetBatch().prepared;
 }
 const std::vector<Download::Ptr>& Download::Progressing() {
@@ -241,8 +318,9 @@ void Download::Complete() {
     for (auto& callback : callbacks) callback(*this);
 }
 
-// [Worker] one thread per running transfer
+// [Worker] a running transfer on the download workers
 
+// Main thread: claims the download and hands it to a worker, which opens its file and transfers it.
 void Download::Start() {
     if (status() != DownloadStatus::Wait) return;
     std::lock_guard lock(m_workerMutex);
@@ -250,16 +328,13 @@ void Download::Start() {
         m_restart = true;  // the worker picks it up as it leaves
         return;
     }
-    if (!Prepare()) return;
-    try {
-        std::thread([self = shared_from_this()] { self->Run(); }).detach();
-    } catch (const std::system_error& e) {
-        CloseWrite();
-        Fail(e.what());
-        return;
-    }
+    if (!Claim()) return;
     m_workerLive = true;
     ++s_liveWorkers;
+    if (Workers().Queue([self = shared_from_this()] { self->Work(); })) return;
+    m_workerLive = false;
+    --s_liveWorkers;
+    Fail("no download worker");
 }
 
 namespace {
@@ -289,10 +364,19 @@ std::string ReadValidator(const std::string& path) {
 
 }  // namespace
 
-// Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
-bool Download::Prepare() {
+bool Download::Claim() {
     if (!SetStatus(DownloadStatus::Wait, DownloadStatus::Progressing)) return false;
     m_writeErrno = 0;
+    return true;
+}
+
+// Claims the download and opens the file for the next attempt; false when no transfer is needed.
+bool Download::Prepare() {
+    return Claim() && Open();
+}
+
+// Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
+bool Download::Open() {
     const fs::path path(m_info.savePath);
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -306,9 +390,41 @@ bool Download::Prepare() {
         SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
         return false;
     }
+    if (OpenPartial()) return true;
+    Fail(DurableFile::ErrnoText("Failed to create", PartialPath(m_info.savePath), errno));
+    return false;
+}
+
+namespace {
+
+// The CRC of the first `count` bytes of a file, into `crc`; false when they cannot be read.
+bool AccumulateFile(const std::string& path, std::uint64_t count, CRC32& crc) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::unique_ptr<char[]> buffer(new char[Download::WriteBufferSize]);
+    while (count > 0) {
+        const std::size_t n = std::fread(buffer.get(), 1, std::min<std::uint64_t>(count, Download::WriteBufferSize), file);
+        if (n == 0) break;
+        crc.Accumulate(buffer.get(), 0, n);
+        count -= n;
+    }
+    std::fclose(file);
+    return count == 0;
+}
+
+}  // namespace
+
+// Opens the partial file, resuming it when it can be; the writer gets its buffer and the CRC the bytes kept.
+bool Download::OpenPartial() {
+    std::error_code ec;
     const std::string part = PartialPath(m_info.savePath);
     const std::uint64_t length = FileLength(part);
     m_validator = length ? ReadValidator(ValidatorPath(m_info.savePath)) : std::string();
+    m_crc.ClearCrc();
+    if (length > 1 && !m_validator.empty() && crc() != 0 && !AccumulateFile(part, length - 1, m_crc)) {
+        m_crc.ClearCrc();
+        m_validator.clear();  // what cannot be read again is fetched again
+    }
     if (length == 0 || m_validator.empty()) {
         // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
         fs::remove(ValidatorPath(m_info.savePath), ec);
@@ -321,15 +437,21 @@ bool Download::Prepare() {
         m_downloadedBytes = length - 1;
         if (m_writer && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) CloseWrite();
     }
-    if (m_writer) return true;
-    Fail(DurableFile::ErrnoText("Failed to create", part, errno));
-    return false;
+    if (!m_writer) return false;
+    if (!m_writeBuffer) m_writeBuffer.reset(new char[WriteBufferSize]);
+    std::setvbuf(m_writer, m_writeBuffer.get(), _IOFBF, WriteBufferSize);
+    return true;
 }
 
-void Download::Run() {
+// The pool job of a started download: its attempts, a restart asked for meanwhile, then the worker hook.
+void Download::Work() {
+    bool transfer = Open();
     do {
-        while (Attempt()) continue;
+        if (transfer)
+            while (Attempt()) continue;
+        transfer = true;
     } while (Restarted());
+    if (m_finished && isDone()) m_finished(*this);
 }
 
 // Takes over a Start() that came in while this worker wound down; otherwise the worker ends.
@@ -354,12 +476,16 @@ bool Download::Attempt() {
     if (finished) {
         const std::uint64_t got = downloadedBytes();
         const std::uint64_t expected = size();
+        const std::uint64_t onDisk = FileLength(PartialPath(m_info.savePath));
         if (got != expected) {
             error = Logger::Format("download size {0} mismatch {1}",
                                    {std::to_string(got), std::to_string(expected)});
-        } else if (const std::uint32_t actual =
-                       crc() ? Utility::ComputeCRC32(PartialPath(m_info.savePath)) : 0;
-                   actual != crc()) {
+        } else if (onDisk != got) {
+            // A resumed file longer than what the server sent: its tail is not the server's.
+            RemovePartial();
+            error = Logger::Format("download size {0} mismatch {1}",
+                                   {std::to_string(onDisk), std::to_string(expected)});
+        } else if (const std::uint32_t actual = crc() ? m_crc.crc() : 0; actual != crc()) {
             RemovePartial();
             error = Logger::Format("download crc {0} mismatch {1}",
                                    {std::to_string(actual), std::to_string(crc())});
@@ -421,6 +547,7 @@ void Download::SaveValidator(const std::string& validator) {
 bool Download::Rewind() {
     if (std::fseek(m_writer, 0, SEEK_SET) != 0 || ftruncate(fileno(m_writer), 0) != 0) return false;
     m_downloadedBytes = 0;
+    m_crc.ClearCrc();
     return true;
 }
 
@@ -448,6 +575,7 @@ bool Download::Request(bool& restart, std::string& error) {
     request.ftpUser = FtpUserID;
     request.ftpPassword = FtpPassword;
     request.pieceSize = ReadBufferSize;
+    request.keepAlive = m_info.keepAlive;
     std::int64_t startTime = NowMs();
     bool enough = false;
 
@@ -501,6 +629,7 @@ bool Download::ReadToEnd(const char* data, std::size_t count) {
         m_writeErrno = failure;
         return false;
     }
+    if (crc() != 0) m_crc.Accumulate(data, 0, count);
     m_downloadedBytes += count;
     m_bandWidth += count;
     return true;

@@ -10,6 +10,7 @@
 #include "assets/bundle_records.h"
 #include "assets/durable_file.h"
 #include "assets/logger.h"
+#include "assets/parallel_fetch.h"
 #include "assets/utility.h"
 #include "assets/versions.h"
 
@@ -23,12 +24,26 @@ std::optional<std::uint64_t> DownloadVersions::DefaultFreeSpace(const std::strin
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
+DownloadVersions::DownloadVersions() = default;
+
+DownloadVersions::~DownloadVersions() {
+    if (m_parallel) m_parallel->Stop();  // an abandoned operation starts nothing more
+}
+
 void DownloadVersions::Start() {
     Operation::Start();
     totalSize = 0;
     for (const auto& info : groups) totalSize += info.size;
     if (!CheckFreeSpace()) return;
-    FetchFirst();
+    const int slots = std::clamp(ParallelDownloads.load(), 1, std::max(1, Download::MaxDownloads.load()));
+    if (slots == 1 || groups.empty()) return FetchFirst();
+    std::vector<DownloadInfo> staged(groups.begin(), groups.end());
+    for (auto& info : staged) {
+        info.savePath = StagedPath(info.savePath);
+        info.keepAlive = true;
+    }
+    m_parallel = std::make_shared<ParallelFetch>(std::move(staged), slots);
+    m_parallel->Begin();
 }
 
 bool DownloadVersions::CheckFreeSpace() {
@@ -76,23 +91,70 @@ void DownloadVersions::MoveIntoPlace() {
 }
 
 void DownloadVersions::Update() {
+    if (m_parallel)
+        UpdateParallel();
+    else
+        UpdateOneByOne();
+}
+
+void DownloadVersions::UpdateOneByOne() {
     if (download && download->isDone()) {
         if (download->status() == DownloadStatus::Failed) {
-            if (download->writeErrno() == ENOSPC) {
-                storageFull = true;
-                for (const auto& info : groups) neededSpace += info.size;
-            }
-            return Finish(download->error());
+            std::uint64_t left = 0;
+            for (const auto& info : groups) left += info.size;
+            return Fail(*download, left);
         }
         m_arrived.push_back(groups.front());
         m_arrived.back().size = download->size();
-        groups.erase(groups.begin());
+        groups.pop_front();
         lastDownloadedBytes += download->downloadedBytes();
-        FetchFirst();
+        FetchFirst();  // the next transfer starts in this same step
     }
-    downloadedBytes = lastDownloadedBytes + (download ? download->downloadedBytes() : 0);
+    Report(lastDownloadedBytes + (download ? download->downloadedBytes() : 0));
+}
+
+void DownloadVersions::UpdateParallel() {
+    const ParallelFetch::Figures figures = m_parallel->Look();
+    if (figures.failed || figures.cleared) {
+        m_parallel->Stop();
+        std::uint64_t left = 0;
+        std::vector<bool> arrived(groups.size(), false);
+        for (const auto& [index, size] : m_parallel->Arrived()) arrived[index] = true;
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (!arrived[i]) left += groups[i].size;
+        if (figures.failed) return Fail(*figures.failed, left);
+        return Finish("User Cancel.");
+    }
+    if (figures.arrived == m_parallel->count()) {
+        for (const auto& [index, size] : m_parallel->Arrived()) {
+            m_arrived.push_back(groups[index]);
+            m_arrived.back().size = size;
+        }
+        groups.clear();
+        lastDownloadedBytes = figures.bytes;
+        MoveIntoPlace();
+    }
+    Report(figures.bytes);
+}
+
+void DownloadVersions::Cancel() {
+    if (m_parallel) m_parallel->Stop();
+    Operation::Cancel();
+}
+
+void DownloadVersions::Fail(const Download& failed, std::uint64_t bytesLeft) {
+    if (failed.writeErrno() == ENOSPC) {
+        storageFull = true;
+        neededSpace += bytesLeft;
+    }
+    Finish(failed.error());
+}
+
+// The figures of this frame; progress never goes back (a retried file starts over).
+void DownloadVersions::Report(std::uint64_t bytes) {
+    downloadedBytes = bytes;
     if (!isDone() && totalSize)
-        progress = static_cast<float>(static_cast<double>(downloadedBytes) / totalSize);
+        progress = std::max(progress, static_cast<float>(static_cast<double>(downloadedBytes) / totalSize));
     if (updated) updated(*this);
 }
 

@@ -99,10 +99,10 @@ TEST_F(DownloadTest, FetchesChecksAndCompletesOnTheMainThread) {
             EXPECT_EQ(done.status(), DownloadStatus::Success);
         },
         body.size(), Crc(body));
-    EXPECT_EQ(d->status(), DownloadStatus::Wait);  // starts in a later frame step
-    EXPECT_EQ(Download::Prepared().size(), 1u);
-    Frame();
+    // Fewer than MaxDownloads run: the transfer starts at once, without waiting for a frame step.
     EXPECT_EQ(d->status(), DownloadStatus::Progressing);
+    EXPECT_TRUE(Download::Prepared().empty());
+    EXPECT_EQ(Download::Progressing().size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return d->isDone(); }));
     EXPECT_EQ(calls, 0);  // the worker finished; the callback waits for the frame step
     Frame(1.0);
