@@ -152,6 +152,7 @@ void Download::UpdateDownloads() {
     GAMEHOST_ASSERT_MAIN_THREAD();
     Batch& b = GetBatch();
     Adopt(b);
+    s_progressingCount = static_cast<int>(b.progressing.size());
     while (!b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
         Ptr next = std::move(b.prepared.front());
         b.prepared.pop_front();
@@ -425,21 +426,22 @@ bool Download::OpenPartial() {
         m_crc.ClearCrc();
         m_validator.clear();  // what cannot be read again is fetched again
     }
-    if (length == 0 || m_validator.empty()) {
+    const bool resume = length != 0 && !m_validator.empty();
+    if (!resume) {
         // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
         fs::remove(ValidatorPath(m_info.savePath), ec);
         m_validator.clear();
-        m_writer = std::fopen(part.c_str(), "wb");
-        m_downloadedBytes = 0;
-    } else {
-        // Resume one byte before the end, rewriting the last byte.
-        m_writer = std::fopen(part.c_str(), "r+b");
-        m_downloadedBytes = length - 1;
-        if (m_writer && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) CloseWrite();
     }
+    m_writer = std::fopen(part.c_str(), resume ? "r+b" : "wb");
     if (!m_writer) return false;
     if (!m_writeBuffer) m_writeBuffer.reset(new char[WriteBufferSize]);
     std::setvbuf(m_writer, m_writeBuffer.get(), _IOFBF, WriteBufferSize);
+    m_downloadedBytes = resume ? length - 1 : 0;
+    // A resume starts one byte before the end, rewriting the last byte.
+    if (resume && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) {
+        CloseWrite();
+        return false;
+    }
     return true;
 }
 
@@ -452,6 +454,7 @@ void Download::Work() {
         transfer = true;
     } while (Restarted());
     if (m_finished && isDone()) m_finished(*this);
+    --s_liveWorkers;
 }
 
 // Takes over a Start() that came in while this worker wound down; otherwise the worker ends.
@@ -459,7 +462,6 @@ bool Download::Restarted() {
     std::lock_guard lock(m_workerMutex);
     if (std::exchange(m_restart, false) && Prepare()) return true;
     m_workerLive = false;
-    --s_liveWorkers;
     return false;
 }
 

@@ -170,6 +170,42 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
     }
 }
 
+TEST_F(DownloadTest, AResumedBigFilesCrcCoversThePartOnDiskAndTheBytesThatArrive) {
+    const std::string body = Pattern(6 << 20, 3);
+    RecordingHttpServer s;
+    s.Serve("/big", body);
+    s.Start();
+    const std::size_t kept = (5 << 19) + 123;  // 2.5 MiB and a bit on disk
+    std::string damaged = body.substr(0, kept);
+    damaged[1000] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        std::vector<std::string> ranges;
+        int retries;
+    };
+    const std::string resume = "bytes=" + std::to_string(kept - 1) + "-";
+    const Case cases[] = {
+        {"the CRC of the resumed file is the whole file's", body.substr(0, kept), {resume}, 0},
+        {"a damaged byte kept on disk fails the check; the retry starts over", damaged, {resume, ""}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.requests.clear();
+        const std::string path = dir / "big.bin";
+        fs::remove(path);
+        dir.Write("big.bin.part", c.onDisk);
+        dir.Write("big.bin.part.validator", "\"v1\"");
+        auto d = Download::DownloadAsync(s.Url("/big"), path, {}, body.size(), Crc(body));
+        ASSERT_TRUE(RunUntilCompleted(d));
+        EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
+        EXPECT_EQ(d->retryTimes(), c.retries);
+        EXPECT_EQ(s.RangesOf("/big"), c.ranges);
+        EXPECT_TRUE(ReadFile(path) == body);
+        Frame();
+    }
+}
+
 TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     const std::string body = Pattern(200000);
     std::atomic<int> attempts{0};

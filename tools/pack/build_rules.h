@@ -42,6 +42,7 @@ struct BuildRules {
     std::vector<std::string> sortingLayers;       // into app.json, back to front
     std::vector<std::string> tags;                // into app.json
     std::string resources;  // content folder copied to the package's resources/; empty: none
+    int parallelDownloads = 1;  // files an update fetches at once (PlayerSettings)
 };
 
 // Reads and checks `{folder}/build.json`. False with `error` naming the file and the rule at fault.
