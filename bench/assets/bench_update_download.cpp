@@ -145,11 +145,14 @@ std::shared_ptr<DownloadVersions> MakeUpdate(const Set& set, const std::string& 
     return op;
 }
 
-void Finish(benchmark::State& state, DownloadVersions& op) {
-    if (op.status != Strata::OperationStatus::Success) state.SkipWithError(op.error.c_str());
+// False (the run skipped) when the update failed.
+bool Finish(benchmark::State& state, DownloadVersions& op) {
     Download::UpdateDownloads();
     Download::ClearAllDownloads();
     Strata::Operation::ClearAll();
+    if (op.status == Strata::OperationStatus::Success) return true;
+    state.SkipWithError(op.error.c_str());
+    return false;
 }
 
 // The update at 60 frames a second; the frame count of the best iteration goes to BM_Ratios.
@@ -162,16 +165,19 @@ void UpdateAt60(benchmark::State& state, const Set& set, int parallel, const std
         const auto start = Clock::now();
         op->Start();
         int frames = 0;
+        int arrived = 0;  // frames until every file had arrived (the rest moves them into place)
         for (auto next = start; !op->isDone(); ++frames) {
             next += kFrame60;
             std::this_thread::sleep_until(next);
             Frame(*op);
+            if (!arrived && op->downloadedBytes == op->totalSize) arrived = frames + 1;
         }
         const double s = Since(start);
+        state.counters["frames_to_arrive"] = arrived;
         if (b.seconds[name] == 0 || s < b.seconds[name]) b.figures[name + " frames"] = frames;
         b.Keep(name, s);
         state.counters["frames"] = frames;
-        Finish(state, *op);
+        if (!Finish(state, *op)) break;
     }
     state.SetItemsProcessed(state.iterations() * set.count);
 }
@@ -179,7 +185,7 @@ void UpdateAt60(benchmark::State& state, const Set& set, int parallel, const std
 void Curl(benchmark::State& state, const Set& set, bool parallel, const std::string& name) {
     Bench& b = GetBench();
     if (!fs::exists(kCurl)) return state.SkipWithError("no /usr/bin/curl");
-    const std::string config = (b.dir / (name + ".curl")).string();
+    const std::string config = (b.dir / "files.curl").string();
     const std::string command = std::string(kCurl) + " -s -S --no-progress-meter -f " +
                                 (parallel ? "--parallel --parallel-max 10 " : "") + "-K " + config;
     for (auto _ : state) {
@@ -192,7 +198,10 @@ void Curl(benchmark::State& state, const Set& set, bool parallel, const std::str
         }
         state.ResumeTiming();
         const auto start = Clock::now();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
         b.Keep(name, Since(start));
     }
     state.SetItemsProcessed(state.iterations() * set.count);
@@ -218,8 +227,8 @@ void BM_Update_Batch_Parallel10_60fps(benchmark::State& state) {
 }
 
 // 100,000 files an earlier, cut-off update fetched to their staged paths: nothing is transferred, every
-// file is checked and moved into place. Frames back to back, 50 us apart; the main thread's CPU time per
-// file is the figure.
+// file is checked and moved into place. Frames 50 us apart; the main thread's CPU time inside the frames
+// (and the start), per file, is the figure.
 void AlreadyComplete(benchmark::State& state, int parallel, const std::string& name) {
     Bench& b = GetBench();
     Set staged{"", kStagedCount, kStagedSize, {}};
@@ -227,9 +236,7 @@ void AlreadyComplete(benchmark::State& state, int parallel, const std::string& n
     for (auto _ : state) {
         state.PauseTiming();
         const std::string data = b.Fresh("staged");
-        {
-            std::ofstream(data + "/ref", std::ios::binary) << body;
-        }
+        { std::ofstream(data + "/ref", std::ios::binary) << body; }
         const std::uint32_t bodyCrc = Strata::Utility::ComputeCRC32(data + "/ref");
         staged.crcs.assign(kStagedCount, bodyCrc);
         for (int i = 0; i < kStagedCount; ++i)
@@ -238,19 +245,21 @@ void AlreadyComplete(benchmark::State& state, int parallel, const std::string& n
         auto op = MakeUpdate(staged, data, parallel);
         state.ResumeTiming();
         const auto start = Clock::now();
-        const double cpuStart = ThreadCpuSeconds();
+        double cpu = ThreadCpuSeconds();
         op->Start();
+        cpu = ThreadCpuSeconds() - cpu;
         while (!op->isDone()) {
+            const double frameStart = ThreadCpuSeconds();
             Frame(*op);
+            cpu += ThreadCpuSeconds() - frameStart;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        const double cpu = ThreadCpuSeconds() - cpuStart;
         b.Keep(name, Since(start));
         auto& best = b.figures[name + " us/file"];
         const double perFile = cpu / kStagedCount * 1e6;
         if (best == 0 || perFile < best) best = perFile;
         state.counters["main_us_per_file"] = perFile;
-        Finish(state, *op);
+        if (!Finish(state, *op)) break;
     }
     state.SetItemsProcessed(state.iterations() * kStagedCount);
 }
@@ -288,6 +297,9 @@ BENCHMARK(BM_Curl_Small_Parallel10)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Update_Small_Parallel10_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Curl_Batch_Parallel10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Update_Batch_Parallel10_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Update_AlreadyComplete_OneAfterAnother)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Update_AlreadyComplete_OneAfterAnother)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_Update_AlreadyComplete_Parallel10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Ratios)->Iterations(1);

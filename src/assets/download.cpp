@@ -404,7 +404,8 @@ bool AccumulateFile(const std::string& path, std::uint64_t count, CRC32& crc) {
     if (!file) return false;
     std::unique_ptr<char[]> buffer(new char[Download::WriteBufferSize]);
     while (count > 0) {
-        const std::size_t n = std::fread(buffer.get(), 1, std::min<std::uint64_t>(count, Download::WriteBufferSize), file);
+        const std::size_t n =
+            std::fread(buffer.get(), 1, std::min<std::uint64_t>(count, Download::WriteBufferSize), file);
         if (n == 0) break;
         crc.Accumulate(buffer.get(), 0, n);
         count -= n;
@@ -506,7 +507,8 @@ bool Download::Attempt() {
     return CanRetry();
 }
 
-// Puts the checked partial file (flushed by CloseWrite) in place of the save path. The folder entry is
+// Puts the checked partial file (flushed by CloseWrite, or later by the caller with syncLater) in place of
+// the save path. The folder entry is
 // not flushed: a rename lost to a power cut only means the file is fetched again, and whoever records
 // the file flushes the folder before it does (DownloadVersions).
 bool Download::Commit(std::string& error) {
@@ -663,7 +665,10 @@ bool Download::CloseWrite(std::string* error) {
     std::FILE* file = std::exchange(m_writer, nullptr);
     std::string text;
     int failure = 0;
-    if (DurableFile::SyncAndClose(file, PartialPath(m_info.savePath), text, &failure)) return true;
+    const bool closed = m_info.syncLater
+                            ? DurableFile::Close(file, PartialPath(m_info.savePath), text, &failure)
+                            : DurableFile::SyncAndClose(file, PartialPath(m_info.savePath), text, &failure);
+    if (closed) return true;
     if (writeErrno() == 0) {
         m_writeError = text;
         m_writeErrno = failure;

@@ -12,6 +12,8 @@ struct DownloadInfo {
     std::string url;         // http://, https:// or ftp://
     std::string sha256;      // hex SHA-256 the file must have (signed content); empty = not checked
     bool keepAlive = false;  // HTTP/1.1, reusing connections to the same server (parallel fetch)
+    bool syncLater =
+        false;  // the file is not flushed to the disk: the caller does it (DurableFile::SyncFiles)
 };
 
 }  // namespace Strata

@@ -6,7 +6,8 @@
 // retries) ends the operation with that download's error; the transfers still running are then cancelled
 // and nothing more is fetched. Files are fetched to "{savePath}.new" and moved into place, in list
 // order, only once all of them have arrived, so a failed or cut-off update leaves the active content as
-// it was; each file moved into place is recorded with its CRC (BundleRecords).
+// it was; each file moved into place is recorded with its CRC (BundleRecords). The moving runs on a
+// worker; the operation finishes in the frame step that sees it done.
 //
 // Before the first transfer the free space of the data folder's file system is compared with what the
 // update needs (every file, plus the temporary copy of the largest while it replaces an older one); when
@@ -29,6 +30,7 @@
 namespace Strata {
 
 class ParallelFetch;
+struct StagedMove;
 
 class DownloadVersions : public Operation {
   public:
@@ -68,12 +70,14 @@ class DownloadVersions : public Operation {
     bool CheckFreeSpace();
     void UpdateOneByOne();
     void UpdateParallel();
+    bool UpdateMove();
     void Fail(const Download& failed, std::uint64_t bytesLeft);
     void Report(std::uint64_t bytes);
     void MoveIntoPlace();
 
     std::vector<DownloadInfo> m_arrived;  // fetched to their staged paths, in list order
     std::shared_ptr<ParallelFetch> m_parallel;
+    std::shared_ptr<StagedMove> m_move;  // the arrived files being moved into place
 };
 
 }  // namespace Strata

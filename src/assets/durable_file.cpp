@@ -40,6 +40,38 @@ bool DurableFile::SyncAndClose(std::FILE* file, const std::string& path, std::st
     return false;
 }
 
+bool DurableFile::Close(std::FILE* file, const std::string& path, std::string& error, int* errorNumber) {
+    int failure = 0;
+    if (std::fflush(file) != 0) failure = errno;
+    // Starts writing the data to the disk now, so the later flush has little left to wait for.
+    if (!failure) ::sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (std::fclose(file) != 0 && !failure) failure = errno;
+    if (!failure) return true;
+    error = ErrnoText("Failed to write", path, failure);
+    if (errorNumber) *errorNumber = failure;
+    return false;
+}
+
+bool DurableFile::SyncFiles(const std::vector<std::string>& paths, std::string& error) {
+    if (paths.empty()) return true;
+    const fs::path parent = fs::path(paths.front()).parent_path();
+    if (const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY); fd >= 0) {
+        const bool synced = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (synced) return true;
+    }
+    for (const auto& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int failure = errno;
+        if (fd >= 0) ::close(fd);
+        if (synced) continue;
+        error = ErrnoText("Failed to write", path, failure);
+        return false;
+    }
+    return true;
+}
+
 bool DurableFile::Rename(const std::string& from, const std::string& to, std::string& error,
                          bool syncFolder) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {

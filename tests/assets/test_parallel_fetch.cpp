@@ -48,7 +48,8 @@ bool WaitFor(const std::function<bool()>& condition,
 }
 
 int TaskCount() {
-    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    return static_cast<int>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
 // Files served at /f/N; a handler counts the requests running at once and may be held or made to fail.
@@ -184,8 +185,7 @@ TEST_F(ParallelFetchTest, FreedSlotsAreRefilledWithoutAFrameAndTheFilesMoveIntoP
     EXPECT_FALSE(op->isDone());
     EXPECT_FALSE(fs::exists(Path(0)));  // nothing moves into place before every file has arrived
     ASSERT_TRUE(WaitFor([] { return Download::LiveWorkers() == 0; }));
-    Frame();
-    EXPECT_TRUE(op->isDone());
+    ASSERT_TRUE(RunToEnd(op));  // the frame steps see every file arrived and move them into place
     EXPECT_EQ(op->status, OperationStatus::Success) << op->error;
     EXPECT_EQ(op->downloadedBytes, files * kSize);
     EXPECT_FLOAT_EQ(op->progress, 1);
@@ -290,18 +290,23 @@ TEST_F(ParallelFetchTest, ClearingTheDownloadsFailsTheOperation) {
 TEST_F(ParallelFetchTest, OneAtATimeStartsTheNextFileInTheStepThatSeesThePreviousDone) {
     DownloadVersions::ParallelDownloads = 1;
     auto op = Start(6);
+    ASSERT_TRUE(op->download);
+    EXPECT_NE(op->download->status(), DownloadStatus::Wait);  // the first transfer began with the operation
     int frames = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    while (!op->groups.empty() && frames < 10) {
         // Each frame waits for the transfer in flight, so every frame step sees one file done.
-        const auto started = RequestCount();
-        WaitFor([&] { return op->download && op->download->isDone(); }, std::chrono::seconds(5));
+        ASSERT_TRUE(WaitFor([&] { return op->download && op->download->isDone(); }));
         Frame();
         ++frames;
-        EXPECT_LE(RequestCount(), started + 1);
-        return op->isDone();
-    }));
-    EXPECT_EQ(op->status, OperationStatus::Success) << op->error;
+        EXPECT_EQ(op->groups.empty(), frames == 6);
+        if (!op->groups.empty()) {
+            EXPECT_NE(op->download->status(), DownloadStatus::Wait) << "started in the same step";
+        }
+    }
     EXPECT_EQ(frames, 6);
+    ASSERT_TRUE(RunToEnd(op));
+    EXPECT_EQ(op->status, OperationStatus::Success) << op->error;
+    EXPECT_EQ(RequestCount(), 6);
     EXPECT_EQ(maxRunning.load(), 1);
 }
 
