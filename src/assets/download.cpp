@@ -30,6 +30,9 @@ constexpr std::int64_t kMaxSleepMs = 33;
 constexpr long kRangeNotSatisfiable = 416;
 constexpr long kWholeBody = 200;
 const char* const kUserCancel = "User Cancel.";
+// A partial file is worth resuming (its validator kept on disk) from this many bytes on; a smaller one
+// starts over, which saves two file operations per small file.
+constexpr std::uint64_t kResumableFrom = 64 * 1024;
 
 // The current batch; main thread only.
 struct Batch {
@@ -76,6 +79,13 @@ void Adopt(Batch& b) {
         b.cache.emplace(d->url(), d);
         b.progressing.push_back(std::move(d));
     }
+}
+
+// Removes a file only when it is there: a removal takes the folder's lock even when it finds nothing, and
+// the download workers share one folder.
+void RemoveIfThere(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) fs::remove(path, ec);
 }
 
 std::int64_t NowMs() {
@@ -428,9 +438,10 @@ bool Download::OpenPartial() {
         m_validator.clear();  // what cannot be read again is fetched again
     }
     const bool resume = length != 0 && !m_validator.empty();
+    m_validatorSaved = resume;
     if (!resume) {
         // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
-        fs::remove(ValidatorPath(m_info.savePath), ec);
+        RemoveIfThere(ValidatorPath(m_info.savePath));
         m_validator.clear();
     }
     m_writer = std::fopen(part.c_str(), resume ? "r+b" : "wb");
@@ -474,7 +485,10 @@ bool Download::Attempt() {
         finished = false;
         error = closeError;
     }
-    if (status() != DownloadStatus::Progressing) return false;  // cancelled or paused
+    if (status() != DownloadStatus::Progressing) {  // cancelled or paused
+        KeepValidator();
+        return false;
+    }
     if (writeErrno() != 0) return FailWrite(m_writeError);
     if (finished) {
         const std::uint64_t got = downloadedBytes();
@@ -504,6 +518,7 @@ bool Download::Attempt() {
         }
     }
     SetError(error);
+    KeepValidator();
     return CanRetry();
 }
 
@@ -513,8 +528,7 @@ bool Download::Attempt() {
 // the file flushes the folder before it does (DownloadVersions).
 bool Download::Commit(std::string& error) {
     if (!DurableFile::Rename(PartialPath(m_info.savePath), m_info.savePath, error, false)) return false;
-    std::error_code ec;
-    fs::remove(ValidatorPath(m_info.savePath), ec);
+    if (m_validatorSaved) RemoveIfThere(ValidatorPath(m_info.savePath));
     return true;
 }
 
@@ -531,17 +545,29 @@ void Download::RemovePartial() const {
     fs::remove(ValidatorPath(m_info.savePath), ec);
 }
 
-// Keeps the validator of the response whose body the partial file now starts with.
+// Keeps the validator of the response whose body the partial file now starts with; it goes to the disk
+// once the partial file is worth resuming.
 void Download::SaveValidator(const std::string& validator) {
+    if (m_validatorSaved && validator == m_validator) return;
+    if (m_validatorSaved || validator.empty()) RemoveIfThere(ValidatorPath(m_info.savePath));
     m_validator = validator;
+    m_validatorSaved = false;
+    if (!validator.empty() && downloadedBytes() >= kResumableFrom) WriteValidator();
+}
+
+// An attempt ended short: a partial file of any length is worth resuming by the next one.
+void Download::KeepValidator() {
+    if (!m_validatorSaved && !m_validator.empty() && FileLength(PartialPath(m_info.savePath)) > 0)
+        WriteValidator();
+}
+
+void Download::WriteValidator() {
+    m_validatorSaved = true;
     const std::string path = ValidatorPath(m_info.savePath);
     std::error_code ec;
-    if (validator.empty()) {
-        fs::remove(path, ec);
-        return;
-    }
     // Not flushed: a validator lost or cut off only makes the resume start over.
     std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string& validator = m_validator;
     const bool written = file && std::fwrite(validator.data(), 1, validator.size(), file) == validator.size();
     if (file && std::fclose(file) != 0) fs::remove(path, ec);
     if (!written) fs::remove(path, ec);
@@ -636,6 +662,7 @@ bool Download::ReadToEnd(const char* data, std::size_t count) {
     if (crc() != 0) m_crc.Accumulate(data, 0, count);
     m_downloadedBytes += count;
     m_bandWidth += count;
+    if (!m_validatorSaved && !m_validator.empty() && downloadedBytes() >= kResumableFrom) WriteValidator();
     return true;
 }
 

@@ -5,19 +5,21 @@
 //   // every frame the driver calls Download::UpdateDownloads(); callbacks arrive there
 //
 // Running downloads share a bounded pool of download workers; at most MaxDownloads run at once, the rest
-// wait in request order, and a request made while fewer run starts at once.
-// Bytes arrive in pieces of ReadBufferSize (with a bandwidth limit) and go to the file through a buffer of
-// WriteBufferSize; the CRC-32 is computed as they arrive (for a resumed file, over its first part once).
-// A download can also be started from a worker (StartNow), for callers that keep their own number of files
-// in flight and refill a slot the moment a transfer ends; the next frame step adopts it into the batch. The
-// transfer writes "{savePath}.part"; the validator of the first response (ETag, else Last-Modified) is kept
-// in "{savePath}.part.validator", and a resume sends it with If-Range one byte before the end of the partial
-// file (without a validator it starts over). A range answer that does not continue the partial file rewrites
-// it from byte 0. The result is checked against the expected size and CRC-32, flushed to the disk (unless the
-// request leaves that to its caller: syncLater) and renamed to `savePath`, so `savePath` only ever holds a
-// whole, checked file. A failed attempt is retried MaxRetryTimes times, 1000 ms apart; a failed write (full
-// disk, I/O error) fails at once, removing its partial file. MaxBandwidth limits the total rate of all
-// transfers.
+// wait in request order, and a request made while fewer run starts at once. Bytes arrive in pieces of
+// ReadBufferSize and go to the file through a buffer of WriteBufferSize; the CRC-32 is computed as they
+// arrive (for a resumed file, over its first part once). A download can also be started from a worker
+// (StartNow), for callers that keep their own number of files in flight and refill a slot the moment a
+// transfer ends; the next frame step adopts it into the batch.
+//
+// The transfer writes "{savePath}.part"; the validator of the first response (ETag, else Last-Modified) is
+// kept in "{savePath}.part.validator" once the partial file holds 64 KiB or an attempt ends short (a smaller
+// file cut off by a kill starts over), and a resume sends it with If-Range one byte before the end of the
+// partial file (without a validator it starts over). A range answer that does not continue the partial file
+// rewrites it from byte 0. The result is checked against the expected size and CRC-32, flushed to the disk
+// (unless the request leaves that to its caller: syncLater) and renamed to `savePath`, so `savePath` only
+// ever holds a whole, checked file. A failed attempt is retried MaxRetryTimes times, 1000 ms apart; a failed
+// write (full disk, I/O error) fails at once, removing its partial file. MaxBandwidth limits the total rate
+// of all transfers.
 //
 // Threads: everything here is main-thread only, except StartNow, and what the worker shares with it, which is
 // atomic (status and counters) or locked (error). `error` is set before the status becomes Failed. The
@@ -49,8 +51,7 @@ class Download : public std::enable_shared_from_this<Download> {
     // sees it; it must not block.
     using WorkerHook = std::function<void(Download&)>;
 
-    static constexpr std::size_t ReadBufferSize = 4096;     // bytes per read with a bandwidth limit
-    static constexpr std::size_t FastReadSize = 64 * 1024;  // bytes per read without one
+    static constexpr std::size_t ReadBufferSize = 4096;  // bytes per read
     static constexpr std::size_t WriteBufferSize = 256 * 1024;
     static constexpr int WorkerThreads =
         16;  // the download workers (MaxDownloads, and room for winding down)
@@ -150,6 +151,8 @@ class Download : public std::enable_shared_from_this<Download> {
     bool FailWrite(const std::string& error);
     void RemovePartial() const;
     void SaveValidator(const std::string& validator);
+    void WriteValidator();
+    void KeepValidator();
     bool CanRetry();
     void Complete();
 
@@ -176,6 +179,7 @@ class Download : public std::enable_shared_from_this<Download> {
     std::unique_ptr<char[]> m_writeBuffer;  // the writer's buffer; same owner
     CRC32 m_crc;                            // of the bytes in the partial file so far; same owner
     std::string m_validator;                // of the partial file; same owner as m_writer
+    bool m_validatorSaved = false;          // m_validator is on disk; same owner
     std::atomic<int> m_writeErrno{0};
     std::string m_writeError;  // set by the worker before m_writeErrno
 
