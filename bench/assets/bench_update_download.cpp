@@ -5,6 +5,7 @@
 //   200 files of 256 KiB, 10 at once, at 60 fps        target >= 0.8x `curl --parallel --parallel-max 10`
 //   100,000 files already on the device (staged by a cut-off update), one at a time and 10 at once:
 //                                                      target < 5 us of main-thread CPU time per file
+// The curl runs fetch the same files with `curl -K` (one process, one file after another or 10 at once).
 // A frame is one Download::UpdateDownloads() and one step of the operation, as the frame driver does it;
 // 60 fps frames sleep to the next 1/60 s. BM_Ratios prints the ratios of the best iterations.
 #include <benchmark/benchmark.h>
@@ -227,9 +228,10 @@ void BM_Update_Batch_Parallel10_60fps(benchmark::State& state) {
 }
 
 // 100,000 files an earlier, cut-off update fetched to their staged paths: nothing is transferred, every
-// file is checked and moved into place. Frames 50 us apart; the main thread's CPU time inside the frames
-// (and the start), per file, is the figure.
+// file is checked and moved into place. Frames 1 ms apart (50 us one at a time, which takes a frame per
+// file); the main thread's CPU time inside the frames (and the start), per file, is the figure.
 void AlreadyComplete(benchmark::State& state, int parallel, const std::string& name) {
+    const auto frameGap = std::chrono::microseconds(parallel > 1 ? 1000 : 50);
     Bench& b = GetBench();
     Set staged{"", kStagedCount, kStagedSize, {}};
     const std::string body = Pattern(kStagedSize, 7);
@@ -252,7 +254,7 @@ void AlreadyComplete(benchmark::State& state, int parallel, const std::string& n
             const double frameStart = ThreadCpuSeconds();
             Frame(*op);
             cpu += ThreadCpuSeconds() - frameStart;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(frameGap);
         }
         b.Keep(name, Since(start));
         auto& best = b.figures[name + " us/file"];

@@ -38,7 +38,7 @@ constexpr std::uint64_t kResumableFrom = 64 * 1024;
 struct Batch {
     std::deque<Download::Ptr> prepared;
     std::vector<Download::Ptr> progressing;
-    std::map<std::string, Download::Ptr> cache;
+    std::unordered_map<std::string, Download::Ptr> cache;
     double lastSampleTime = 0;
     std::int64_t lastTotalDownloadedBytes = 0;
 };
@@ -231,7 +231,7 @@ const std::deque<Download::Ptr>& Download::Prepared() {
 const std::vector<Download::Ptr>& Download::Progressing() {
     return GetBatch().progressing;
 }
-const std::map<std::string, Download::Ptr>& Download::Cache() {
+const std::unordered_map<std::string, Download::Ptr>& Download::Cache() {
     return GetBatch().cache;
 }
 

@@ -30,10 +30,10 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "assets/crc32.h"
@@ -89,7 +89,7 @@ class Download : public std::enable_shared_from_this<Download> {
     static bool Working() { return !Progressing().empty(); }
     static const std::deque<Ptr>& Prepared();
     static const std::vector<Ptr>& Progressing();
-    static const std::map<std::string, Ptr>& Cache();
+    static const std::unordered_map<std::string, Ptr>& Cache();
     static std::uint64_t TotalDownloadedBytes();
     static std::uint64_t TotalSize();
     // Bytes per second, for display; written by the sampler and by every worker when its second ends.

@@ -159,7 +159,7 @@ void DownloadVersions::UpdateParallel() {
     }
     if (figures.arrived == m_parallel->count() && !m_move) {
         for (const auto& [index, size] : m_parallel->Arrived()) {
-            m_arrived.push_back(groups[index]);
+            m_arrived.push_back(std::move(groups[index]));
             m_arrived.back().size = size;
         }
         groups.clear();
