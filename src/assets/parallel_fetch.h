@@ -29,10 +29,10 @@ class ParallelFetch : public std::enable_shared_from_this<ParallelFetch> {
     void Stop();
 
     struct Figures {
-        std::uint64_t bytes = 0;     // bytes of the arrived files and of those in flight
-        std::size_t arrived = 0;     // files fetched completely
-        Download::Ptr failed;        // the first transfer that failed
-        bool cleared = false;        // the download batch was cleared under it
+        std::uint64_t bytes = 0;  // bytes of the arrived files and of those in flight
+        std::size_t arrived = 0;  // files fetched completely
+        Download::Ptr failed;     // the first transfer that failed
+        bool cleared = false;     // the download batch was cleared under it
     };
     Figures Look();
     // The arrived files in list order: their index and the size they arrived with.

@@ -16,7 +16,7 @@ class PlayerSettings {
 
     std::vector<std::string> assets;
     std::vector<std::string> manifests;
-    std::string publicKey;  // hex; empty: downloaded content is not signed
+    std::string publicKey;      // hex; empty: downloaded content is not signed
     int parallelDownloads = 1;  // 1 = one file after another; at most kMaxParallelDownloads
 
     static constexpr int kMaxParallelDownloads = 10;  // the download engine's MaxDownloads

@@ -51,7 +51,8 @@ std::future<R> RunOnWorker(F job) {
     };
     auto promise = std::make_shared<std::promise<R>>();
     std::future<R> result = promise->get_future();
-    const bool queued = WorkerPool::Shared().Queue([promise, guarded]() mutable { promise->set_value(guarded()); });
+    const bool queued =
+        WorkerPool::Shared().Queue([promise, guarded]() mutable { promise->set_value(guarded()); });
     // The pool is gone (process exit): do the work now; the result still arrives in a later frame.
     if (!queued) promise->set_value(guarded());
     return result;

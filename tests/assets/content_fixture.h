@@ -4,8 +4,8 @@
 // and an application package, signed when a key file is given. With GAMEHOST_TEST_PARALLEL_DOWNLOADS=N
 // in the environment the package fetches N files at once (the rules' "app.parallelDownloads"), so a
 // second run of the update tests covers the parallel fetch.
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>

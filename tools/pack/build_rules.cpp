@@ -193,10 +193,9 @@ int ParallelDownloads(const json& app, const std::string& where) {
 void ReadApp(const json& j, BuildRules& rules) {
     const std::string where = "\"app\"";
     if (!j.is_object()) throw RuleFault{where, "needs an object with at least \"firstScene\""};
-    OnlyKeys(
-        j, where,
-        {"productName", "firstScene", "gameConfig", "streamingAssets", "sortingLayers", "tags", "resources",
-         "parallelDownloads"});
+    OnlyKeys(j, where,
+             {"productName", "firstScene", "gameConfig", "streamingAssets", "sortingLayers", "tags",
+              "resources", "parallelDownloads"});
     rules.productName = String(j, "productName", where, false, rules.manifest);
     rules.firstScene = String(j, "firstScene", where, true);
     CheckRelative(rules.firstScene, where, "first scene");
