@@ -206,6 +206,43 @@ TEST_F(DownloadTest, AResumedBigFilesCrcCoversThePartOnDiskAndTheBytesThatArrive
     }
 }
 
+TEST_F(DownloadTest, ARunningTransferKeepsItsValidatorOnDiskOnceThePartialFileIsWorthResuming) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool validatorWhileRunning;
+    };
+    const Case cases[] = {
+        {"200 KiB held at half: a kill would resume it", 200 * 1024, true},
+        {"40 KiB held at half: a kill would start it over", 40 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = Pattern(c.size, 5);
+        Gate gate;
+        RecordingHttpServer s;
+        s.server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", "\"held\"");
+            res.set_content_provider(body.size(), "application/octet-stream",
+                                     [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (offset >= body.size() / 2) gate.Wait();
+                                         return sink.write(body.data() + offset,
+                                                           std::min<size_t>(length, 4096));
+                                     });
+        });
+        s.Start();
+        const std::string path = dir / "held.bin";
+        auto d = Download::DownloadAsync(s.Url("/held"), path, {}, body.size(), Crc(body));
+        ASSERT_TRUE(WaitFor([&] { return d->downloadedBytes() >= body.size() / 2; }));
+        EXPECT_EQ(fs::exists(Download::ValidatorPath(path)), c.validatorWhileRunning);
+        gate.Open();
+        ASSERT_TRUE(RunUntilCompleted(d));
+        EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
+        EXPECT_FALSE(fs::exists(Download::ValidatorPath(path)));
+        fs::remove(path);
+    }
+}
+
 TEST_F(DownloadTest, DroppedConnectionResumesFromThePartialFile) {
     const std::string body = Pattern(200000);
     std::atomic<int> attempts{0};
