@@ -18,6 +18,7 @@
 #include "engine/file_layer.h"
 #include "engine/main_thread.h"
 #include "engine/time.h"
+#include "engine/worker_pool.h"
 
 namespace Strata {
 namespace fs = std::filesystem;
@@ -29,12 +30,15 @@ constexpr std::int64_t kMaxSleepMs = 33;
 constexpr long kRangeNotSatisfiable = 416;
 constexpr long kWholeBody = 200;
 const char* const kUserCancel = "User Cancel.";
+// A partial file is worth resuming (its validator kept on disk) from this many bytes on; a smaller one
+// starts over, which saves two file operations per small file.
+constexpr std::uint64_t kResumableFrom = 64 * 1024;
 
 // The current batch; main thread only.
 struct Batch {
-    std::vector<Download::Ptr> prepared;
+    std::deque<Download::Ptr> prepared;
     std::vector<Download::Ptr> progressing;
-    std::map<std::string, Download::Ptr> cache;
+    std::unordered_map<std::string, Download::Ptr> cache;
     double lastSampleTime = 0;
     std::int64_t lastTotalDownloadedBytes = 0;
 };
@@ -42,6 +46,46 @@ struct Batch {
 Batch& GetBatch() {
     static Batch batch;
     return batch;
+}
+
+// Downloads started by StartNow, waiting for the frame step to take them into the batch.
+struct Adoptions {
+    std::mutex mutex;
+    std::vector<Download::Ptr> started;
+    std::uint64_t generation = 0;  // ClearAllDownloads calls
+};
+
+Adoptions& GetAdoptions() {
+    static Adoptions adoptions;
+    return adoptions;
+}
+
+// Never destroyed: at process exit a transfer may still run, and the exit does not wait for it.
+engine::WorkerPool& Workers() {
+    static auto* pool = new engine::WorkerPool(Download::WorkerThreads);
+    return *pool;
+}
+
+// Moves the downloads started from workers into the batch.
+void Adopt(Batch& b) {
+    std::vector<Download::Ptr> started;
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        if (a.started.empty()) return;
+        started.swap(a.started);
+    }
+    for (auto& d : started) {
+        b.cache.emplace(d->url(), d);
+        b.progressing.push_back(std::move(d));
+    }
+}
+
+// Removes a file only when it is there: a removal takes the folder's lock even when it finds nothing, and
+// the download workers share one folder.
+void RemoveIfThere(const std::string& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) fs::remove(path, ec);
 }
 
 std::int64_t NowMs() {
@@ -76,19 +120,52 @@ Download::Ptr Download::DownloadAsync(const DownloadInfo& info, Callback complet
         download = it->second;
     } else {
         download = Ptr(new Download(info));
-        b.prepared.push_back(download);
         b.cache[info.url] = download;
+        if (completed) download->m_completed.push_back(std::move(completed));
+        if (b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
+            b.progressing.push_back(download);
+            s_progressingCount = static_cast<int>(b.progressing.size());
+            download->Start();
+        } else {
+            b.prepared.push_back(download);
+        }
+        return download;
     }
     if (completed) download->m_completed.push_back(std::move(completed));
     return download;
 }
 
+Download::Ptr Download::StartNow(const DownloadInfo& info, WorkerHook finished, std::uint64_t generation) {
+    Ptr download(new Download(info));
+    download->m_finished = std::move(finished);
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        if (a.generation != generation) return nullptr;
+        a.started.push_back(download);
+    }
+    download->Start();
+    return download;
+}
+
+std::uint64_t Download::Generation() {
+    Adoptions& a = GetAdoptions();
+    std::lock_guard lock(a.mutex);
+    return a.generation;
+}
+
+int Download::WorkerThreadCount() {
+    return Workers().threadCount();
+}
+
 void Download::UpdateDownloads() {
     GAMEHOST_ASSERT_MAIN_THREAD();
     Batch& b = GetBatch();
+    Adopt(b);
+    s_progressingCount = static_cast<int>(b.progressing.size());
     while (!b.prepared.empty() && static_cast<int>(b.progressing.size()) < MaxDownloads.load()) {
-        Ptr next = b.prepared.front();
-        b.prepared.erase(b.prepared.begin());
+        Ptr next = std::move(b.prepared.front());
+        b.prepared.pop_front();
         b.progressing.push_back(next);
         s_progressingCount = static_cast<int>(b.progressing.size());
         next->Start();
@@ -127,6 +204,17 @@ void Download::UpdateDownloads() {
 void Download::ClearAllDownloads() {
     GAMEHOST_ASSERT_MAIN_THREAD();
     Batch& b = GetBatch();
+    std::vector<Ptr> started;
+    {
+        Adoptions& a = GetAdoptions();
+        std::lock_guard lock(a.mutex);
+        ++a.generation;
+        started.swap(a.started);
+    }
+    for (auto& d : started)
+        if (!d->isDone()) d->Fail(kUserCancel);
+    for (auto& d : b.progressing)
+        if (!d->isDone()) d->Fail(kUserCancel);
     for (auto& [url, d] : b.cache)
         if (!d->isDone()) d->Fail(kUserCancel);
     b.prepared.clear();
@@ -137,13 +225,13 @@ void Download::ClearAllDownloads() {
     b.lastSampleTime = 0;
 }
 
-const std::vector<Download::Ptr>& Download::Prepared() {
+const std::deque<Download::Ptr>& Download::Prepared() {
     return GetBatch().prepared;
 }
 const std::vector<Download::Ptr>& Download::Progressing() {
     return GetBatch().progressing;
 }
-const std::map<std::string, Download::Ptr>& Download::Cache() {
+const std::unordered_map<std::string, Download::Ptr>& Download::Cache() {
     return GetBatch().cache;
 }
 
@@ -241,8 +329,9 @@ void Download::Complete() {
     for (auto& callback : callbacks) callback(*this);
 }
 
-// [Worker] one thread per running transfer
+// [Worker] a running transfer on the download workers
 
+// Main thread: claims the download and hands it to a worker, which opens its file and transfers it.
 void Download::Start() {
     if (status() != DownloadStatus::Wait) return;
     std::lock_guard lock(m_workerMutex);
@@ -250,16 +339,13 @@ void Download::Start() {
         m_restart = true;  // the worker picks it up as it leaves
         return;
     }
-    if (!Prepare()) return;
-    try {
-        std::thread([self = shared_from_this()] { self->Run(); }).detach();
-    } catch (const std::system_error& e) {
-        CloseWrite();
-        Fail(e.what());
-        return;
-    }
+    if (!Claim()) return;
     m_workerLive = true;
     ++s_liveWorkers;
+    if (Workers().Queue([self = shared_from_this()] { self->Work(); })) return;
+    m_workerLive = false;
+    --s_liveWorkers;
+    Fail("no download worker");
 }
 
 namespace {
@@ -289,10 +375,19 @@ std::string ReadValidator(const std::string& path) {
 
 }  // namespace
 
-// Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
-bool Download::Prepare() {
+bool Download::Claim() {
     if (!SetStatus(DownloadStatus::Wait, DownloadStatus::Progressing)) return false;
     m_writeErrno = 0;
+    return true;
+}
+
+// Claims the download and opens the file for the next attempt; false when no transfer is needed.
+bool Download::Prepare() {
+    return Claim() && Open();
+}
+
+// Opens the file for the next attempt; false when no transfer is needed (complete already, or failed).
+bool Download::Open() {
     const fs::path path(m_info.savePath);
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
@@ -306,30 +401,72 @@ bool Download::Prepare() {
         SetStatus(DownloadStatus::Progressing, DownloadStatus::Success);
         return false;
     }
-    const std::string part = PartialPath(m_info.savePath);
-    const std::uint64_t length = FileLength(part);
-    m_validator = length ? ReadValidator(ValidatorPath(m_info.savePath)) : std::string();
-    if (length == 0 || m_validator.empty()) {
-        // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
-        fs::remove(ValidatorPath(m_info.savePath), ec);
-        m_validator.clear();
-        m_writer = std::fopen(part.c_str(), "wb");
-        m_downloadedBytes = 0;
-    } else {
-        // Resume one byte before the end, rewriting the last byte.
-        m_writer = std::fopen(part.c_str(), "r+b");
-        m_downloadedBytes = length - 1;
-        if (m_writer && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) CloseWrite();
-    }
-    if (m_writer) return true;
-    Fail(DurableFile::ErrnoText("Failed to create", part, errno));
+    if (OpenPartial()) return true;
+    Fail(DurableFile::ErrnoText("Failed to create", PartialPath(m_info.savePath), errno));
     return false;
 }
 
-void Download::Run() {
+namespace {
+
+// The CRC of the first `count` bytes of a file, into `crc`; false when they cannot be read.
+bool AccumulateFile(const std::string& path, std::uint64_t count, CRC32& crc) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::unique_ptr<char[]> buffer(new char[Download::WriteBufferSize]);
+    while (count > 0) {
+        const std::size_t n =
+            std::fread(buffer.get(), 1, std::min<std::uint64_t>(count, Download::WriteBufferSize), file);
+        if (n == 0) break;
+        crc.Accumulate(buffer.get(), 0, n);
+        count -= n;
+    }
+    std::fclose(file);
+    return count == 0;
+}
+
+}  // namespace
+
+// Opens the partial file, resuming it when it can be; the writer gets its buffer and the CRC the bytes kept.
+bool Download::OpenPartial() {
+    std::error_code ec;
+    const std::string part = PartialPath(m_info.savePath);
+    const std::uint64_t length = FileLength(part);
+    m_validator = length ? ReadValidator(ValidatorPath(m_info.savePath)) : std::string();
+    m_crc.ClearCrc();
+    if (length > 1 && !m_validator.empty() && crc() != 0 && !AccumulateFile(part, length - 1, m_crc)) {
+        m_crc.ClearCrc();
+        m_validator.clear();  // what cannot be read again is fetched again
+    }
+    const bool resume = length != 0 && !m_validator.empty();
+    m_validatorSaved = resume;
+    if (!resume) {
+        // Nothing to resume, or nothing to prove the partial file is still the server's: start over.
+        RemoveIfThere(ValidatorPath(m_info.savePath));
+        m_validator.clear();
+    }
+    m_writer = std::fopen(part.c_str(), resume ? "r+b" : "wb");
+    if (!m_writer) return false;
+    if (!m_writeBuffer) m_writeBuffer.reset(new char[WriteBufferSize]);
+    std::setvbuf(m_writer, m_writeBuffer.get(), _IOFBF, WriteBufferSize);
+    m_downloadedBytes = resume ? length - 1 : 0;
+    // A resume starts one byte before the end, rewriting the last byte.
+    if (resume && fseeko(m_writer, static_cast<off_t>(length - 1), SEEK_SET) != 0) {
+        CloseWrite();
+        return false;
+    }
+    return true;
+}
+
+// The pool job of a started download: its attempts, a restart asked for meanwhile, then the worker hook.
+void Download::Work() {
+    bool transfer = Open();
     do {
-        while (Attempt()) continue;
+        if (transfer)
+            while (Attempt()) continue;
+        transfer = true;
     } while (Restarted());
+    if (m_finished && isDone()) m_finished(*this);
+    --s_liveWorkers;
 }
 
 // Takes over a Start() that came in while this worker wound down; otherwise the worker ends.
@@ -337,7 +474,6 @@ bool Download::Restarted() {
     std::lock_guard lock(m_workerMutex);
     if (std::exchange(m_restart, false) && Prepare()) return true;
     m_workerLive = false;
-    --s_liveWorkers;
     return false;
 }
 
@@ -349,17 +485,24 @@ bool Download::Attempt() {
         finished = false;
         error = closeError;
     }
-    if (status() != DownloadStatus::Progressing) return false;  // cancelled or paused
+    if (status() != DownloadStatus::Progressing) {  // cancelled or paused
+        KeepValidator();
+        return false;
+    }
     if (writeErrno() != 0) return FailWrite(m_writeError);
     if (finished) {
         const std::uint64_t got = downloadedBytes();
         const std::uint64_t expected = size();
+        const std::uint64_t onDisk = FileLength(PartialPath(m_info.savePath));
         if (got != expected) {
             error = Logger::Format("download size {0} mismatch {1}",
                                    {std::to_string(got), std::to_string(expected)});
-        } else if (const std::uint32_t actual =
-                       crc() ? Utility::ComputeCRC32(PartialPath(m_info.savePath)) : 0;
-                   actual != crc()) {
+        } else if (onDisk != got) {
+            // A resumed file longer than what the server sent: its tail is not the server's.
+            RemovePartial();
+            error = Logger::Format("download size {0} mismatch {1}",
+                                   {std::to_string(onDisk), std::to_string(expected)});
+        } else if (const std::uint32_t actual = crc() ? m_crc.crc() : 0; actual != crc()) {
             RemovePartial();
             error = Logger::Format("download crc {0} mismatch {1}",
                                    {std::to_string(actual), std::to_string(crc())});
@@ -375,16 +518,17 @@ bool Download::Attempt() {
         }
     }
     SetError(error);
+    KeepValidator();
     return CanRetry();
 }
 
-// Puts the checked partial file (flushed by CloseWrite) in place of the save path. The folder entry is
+// Puts the checked partial file (flushed by CloseWrite, or later by the caller with syncLater) in place of
+// the save path. The folder entry is
 // not flushed: a rename lost to a power cut only means the file is fetched again, and whoever records
 // the file flushes the folder before it does (DownloadVersions).
 bool Download::Commit(std::string& error) {
     if (!DurableFile::Rename(PartialPath(m_info.savePath), m_info.savePath, error, false)) return false;
-    std::error_code ec;
-    fs::remove(ValidatorPath(m_info.savePath), ec);
+    if (m_validatorSaved) RemoveIfThere(ValidatorPath(m_info.savePath));
     return true;
 }
 
@@ -401,17 +545,29 @@ void Download::RemovePartial() const {
     fs::remove(ValidatorPath(m_info.savePath), ec);
 }
 
-// Keeps the validator of the response whose body the partial file now starts with.
+// Keeps the validator of the response whose body the partial file now starts with; it goes to the disk
+// once the partial file is worth resuming.
 void Download::SaveValidator(const std::string& validator) {
+    if (m_validatorSaved && validator == m_validator) return;
+    if (m_validatorSaved || validator.empty()) RemoveIfThere(ValidatorPath(m_info.savePath));
     m_validator = validator;
+    m_validatorSaved = false;
+    if (!validator.empty() && downloadedBytes() >= kResumableFrom) WriteValidator();
+}
+
+// An attempt ended short: a partial file of any length is worth resuming by the next one.
+void Download::KeepValidator() {
+    if (!m_validatorSaved && !m_validator.empty() && FileLength(PartialPath(m_info.savePath)) > 0)
+        WriteValidator();
+}
+
+void Download::WriteValidator() {
+    m_validatorSaved = true;
     const std::string path = ValidatorPath(m_info.savePath);
     std::error_code ec;
-    if (validator.empty()) {
-        fs::remove(path, ec);
-        return;
-    }
     // Not flushed: a validator lost or cut off only makes the resume start over.
     std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string& validator = m_validator;
     const bool written = file && std::fwrite(validator.data(), 1, validator.size(), file) == validator.size();
     if (file && std::fclose(file) != 0) fs::remove(path, ec);
     if (!written) fs::remove(path, ec);
@@ -421,6 +577,7 @@ void Download::SaveValidator(const std::string& validator) {
 bool Download::Rewind() {
     if (std::fseek(m_writer, 0, SEEK_SET) != 0 || ftruncate(fileno(m_writer), 0) != 0) return false;
     m_downloadedBytes = 0;
+    m_crc.ClearCrc();
     return true;
 }
 
@@ -448,6 +605,7 @@ bool Download::Request(bool& restart, std::string& error) {
     request.ftpUser = FtpUserID;
     request.ftpPassword = FtpPassword;
     request.pieceSize = ReadBufferSize;
+    request.keepAlive = m_info.keepAlive;
     std::int64_t startTime = NowMs();
     bool enough = false;
 
@@ -501,8 +659,10 @@ bool Download::ReadToEnd(const char* data, std::size_t count) {
         m_writeErrno = failure;
         return false;
     }
+    if (crc() != 0) m_crc.Accumulate(data, 0, count);
     m_downloadedBytes += count;
     m_bandWidth += count;
+    if (!m_validatorSaved && !m_validator.empty() && downloadedBytes() >= kResumableFrom) WriteValidator();
     return true;
 }
 
@@ -532,7 +692,10 @@ bool Download::CloseWrite(std::string* error) {
     std::FILE* file = std::exchange(m_writer, nullptr);
     std::string text;
     int failure = 0;
-    if (DurableFile::SyncAndClose(file, PartialPath(m_info.savePath), text, &failure)) return true;
+    const bool closed = m_info.syncLater
+                            ? DurableFile::Close(file, PartialPath(m_info.savePath), text, &failure)
+                            : DurableFile::SyncAndClose(file, PartialPath(m_info.savePath), text, &failure);
+    if (closed) return true;
     if (writeErrno() == 0) {
         m_writeError = text;
         m_writeErrno = failure;

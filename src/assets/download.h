@@ -4,29 +4,39 @@
 //   auto d = Download::DownloadAsync(url, savePath, [](Download& d) { ... }, size, crc);
 //   // every frame the driver calls Download::UpdateDownloads(); callbacks arrive there
 //
-// Each running download has its own background worker; at most MaxDownloads run at once, the rest wait in
-// request order. The transfer writes "{savePath}.part"; the validator of the first response (ETag, else
-// Last-Modified) is kept in "{savePath}.part.validator", and a resume sends it with If-Range one byte
-// before the end of the partial file (without a validator it starts over). A range answer that does not
-// continue the partial file rewrites it from byte 0. The result is checked against the expected size and
-// CRC-32, flushed to the disk and renamed to `savePath`, so `savePath` only ever holds a whole, checked
-// file. A failed attempt is retried MaxRetryTimes times, 1000 ms apart; a failed write (full disk, I/O
-// error) fails at once, removing its partial file. MaxBandwidth limits the total rate of all transfers.
+// Running downloads share a bounded pool of download workers; at most MaxDownloads run at once, the rest
+// wait in request order, and a request made while fewer run starts at once. Bytes arrive in pieces of
+// ReadBufferSize and go to the file through a buffer of WriteBufferSize; the CRC-32 is computed as they
+// arrive (for a resumed file, over its first part once). A download can also be started from a worker
+// (StartNow), for callers that keep their own number of files in flight and refill a slot the moment a
+// transfer ends; the next frame step adopts it into the batch.
 //
-// Threads: everything here is main-thread only except what the worker shares with it, which is atomic
-// (status and counters) or locked (error). `error` is set before the status becomes Failed. The download
-// lists and Cache are main-thread only. A Download is shared: the batch, its callers and its worker each
-// hold a reference, so it outlives ClearAllDownloads while its worker winds down.
+// The transfer writes "{savePath}.part"; the validator of the first response (ETag, else Last-Modified) is
+// kept in "{savePath}.part.validator" once the partial file holds 64 KiB or an attempt ends short (a smaller
+// file cut off by a kill starts over), and a resume sends it with If-Range one byte before the end of the
+// partial file (without a validator it starts over). A range answer that does not continue the partial file
+// rewrites it from byte 0. The result is checked against the expected size and CRC-32, flushed to the disk
+// (unless the request leaves that to its caller: syncLater) and renamed to `savePath`, so `savePath` only
+// ever holds a whole, checked file. A failed attempt is retried MaxRetryTimes times, 1000 ms apart; a failed
+// write (full disk, I/O error) fails at once, removing its partial file. MaxBandwidth limits the total rate
+// of all transfers.
+//
+// Threads: everything here is main-thread only, except StartNow, and what the worker shares with it, which is
+// atomic (status and counters) or locked (error). `error` is set before the status becomes Failed. The
+// download lists and Cache are main-thread only. A Download is shared: the batch, its callers and its worker
+// each hold a reference, so it outlives ClearAllDownloads while its worker winds down.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "assets/crc32.h"
 #include "assets/download_info.h"
 
 namespace Strata {
@@ -37,8 +47,14 @@ class Download : public std::enable_shared_from_this<Download> {
   public:
     using Callback = std::function<void(Download&)>;
     using Ptr = std::shared_ptr<Download>;
+    // Called on the download's worker once its status is final (Success or Failed), before the frame step
+    // sees it; it must not block.
+    using WorkerHook = std::function<void(Download&)>;
 
-    static constexpr std::size_t ReadBufferSize = 4096;
+    static constexpr std::size_t ReadBufferSize = 4096;  // bytes per read
+    static constexpr std::size_t WriteBufferSize = 256 * 1024;
+    static constexpr int WorkerThreads =
+        16;  // the download workers (MaxDownloads, and room for winding down)
     static inline std::atomic<int> MaxDownloads{10};
     static inline std::atomic<std::uint64_t> MaxBandwidth{0};  // bytes per second for all; 0 = no limit
     static inline std::atomic<int> MaxRetryTimes{3};
@@ -47,12 +63,22 @@ class Download : public std::enable_shared_from_this<Download> {
     static inline std::string FtpUserID;
     static inline std::string FtpPassword;
 
-    // Requests a download; the transfer starts in a later frame step. A URL already in the batch returns
-    // that download (with the warning "Download url {0} already exist.") and adds `completed` to it.
+    // Requests a download; the transfer starts at once while fewer than MaxDownloads run and none wait,
+    // else in a later frame step. A URL already in the batch returns that download (with the warning
+    // "Download url {0} already exist.") and adds `completed` to it.
     // Missing folders of `savePath` are created; a `savePath` with a ".." part fails the download.
     static Ptr DownloadAsync(const std::string& url, const std::string& savePath, Callback completed = {},
                              std::uint64_t size = 0, std::uint32_t crc = 0);
     static Ptr DownloadAsync(const DownloadInfo& info, Callback completed = {});
+    // Any thread: starts a download at once, outside the queue and the MaxDownloads count (the caller keeps
+    // its own, at most MaxDownloads), with `finished` called on its worker at the end. The next frame step
+    // puts it into Progressing and Cache and reports it like any other. Null when ClearAllDownloads ran
+    // since `generation` was read.
+    static Ptr StartNow(const DownloadInfo& info, WorkerHook finished, std::uint64_t generation);
+    // Counts the ClearAllDownloads calls; main thread.
+    static std::uint64_t Generation();
+    // The download workers' pool threads made so far.
+    static int WorkerThreadCount();
 
     // The per-frame step: starts queued downloads, reports running ones, completes finished ones and
     // samples TotalBandwidth.
@@ -61,9 +87,9 @@ class Download : public std::enable_shared_from_this<Download> {
     static void ClearAllDownloads();
 
     static bool Working() { return !Progressing().empty(); }
-    static const std::vector<Ptr>& Prepared();
+    static const std::deque<Ptr>& Prepared();
     static const std::vector<Ptr>& Progressing();
-    static const std::map<std::string, Ptr>& Cache();
+    static const std::unordered_map<std::string, Ptr>& Cache();
     static std::uint64_t TotalDownloadedBytes();
     static std::uint64_t TotalSize();
     // Bytes per second, for display; written by the sampler and by every worker when its second ends.
@@ -108,8 +134,11 @@ class Download : public std::enable_shared_from_this<Download> {
     explicit Download(const DownloadInfo& info);
 
     void Start();
+    bool Claim();
     bool Prepare();
-    void Run();
+    bool Open();
+    bool OpenPartial();
+    void Work();
     bool Restarted();
     bool Attempt();
     bool Downloading(std::string& error);
@@ -122,6 +151,8 @@ class Download : public std::enable_shared_from_this<Download> {
     bool FailWrite(const std::string& error);
     void RemovePartial() const;
     void SaveValidator(const std::string& validator);
+    void WriteValidator();
+    void KeepValidator();
     bool CanRetry();
     void Complete();
 
@@ -142,9 +173,13 @@ class Download : public std::enable_shared_from_this<Download> {
     std::atomic<int> m_retryTimes{0};
     mutable std::mutex m_errorMutex;
     std::string m_error;
-    std::vector<Callback> m_completed;  // main thread
-    std::FILE* m_writer = nullptr;      // owned by whichever thread runs the current attempt
-    std::string m_validator;            // of the partial file; same owner as m_writer
+    std::vector<Callback> m_completed;      // main thread
+    WorkerHook m_finished;                  // set before the start
+    std::FILE* m_writer = nullptr;          // owned by whichever thread runs the current attempt
+    std::unique_ptr<char[]> m_writeBuffer;  // the writer's buffer; same owner
+    CRC32 m_crc;                            // of the bytes in the partial file so far; same owner
+    std::string m_validator;                // of the partial file; same owner as m_writer
+    bool m_validatorSaved = false;          // m_validator is on disk; same owner
     std::atomic<int> m_writeErrno{0};
     std::string m_writeError;  // set by the worker before m_writeErrno
 

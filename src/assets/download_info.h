@@ -11,6 +11,9 @@ struct DownloadInfo {
     std::uint64_t size = 0;  // expected length; 0 = take it from the server's reported length
     std::string url;         // http://, https:// or ftp://
     std::string sha256;      // hex SHA-256 the file must have (signed content); empty = not checked
+    bool keepAlive = false;  // HTTP/1.1, reusing connections to the same server (parallel fetch)
+    bool syncLater =
+        false;  // the file is not flushed to the disk: the caller does it (DurableFile::SyncFiles)
 };
 
 }  // namespace Strata

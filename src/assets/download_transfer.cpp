@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <mutex>
 #include <string_view>
 
 #include "engine/curl_global.h"
@@ -24,6 +25,37 @@ bool IsFtpUrl(const std::string& url) {
         if (std::tolower(static_cast<unsigned char>(url[i])) != kFtp[i]) return false;
     return true;
 }
+
+// The connections kept open for keep-alive transfers, shared by every download worker.
+class ConnectionCache {
+  public:
+    static CURLSH* Get() {
+        static ConnectionCache* cache = new ConnectionCache;  // transfers may run at exit: never destroyed
+        return cache->m_share;
+    }
+
+  private:
+    ConnectionCache() {
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<ConnectionCache*>(user)->MutexOf(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user) {
+        static_cast<ConnectionCache*>(user)->MutexOf(data).unlock();
+    }
+    std::mutex& MutexOf(curl_lock_data data) {
+        return m_mutexes[static_cast<std::size_t>(data) % CURL_LOCK_DATA_LAST];
+    }
+
+    CURLSH* m_share = nullptr;
+    std::mutex m_mutexes[CURL_LOCK_DATA_LAST];
+};
 
 struct Session {
     explicit Session(const TransferEvents& e) : events(e) {}
@@ -160,7 +192,12 @@ void Configure(CURL* easy, const TransferRequest& r, Session& s, char* errorBuff
         if (r.offset) curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(r.offset));
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    if (r.keepAlive) {
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(easy, CURLOPT_SHARE, ConnectionCache::Get());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    }
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -1,7 +1,8 @@
 #pragma once
 // One GET of a download attempt through libcurl, run on the calling (worker) thread. HTTP and HTTPS go out
-// as HTTP/1.0 with a byte range from `offset` (and If-Range when a validator is given); FTP as RETR with a
-// content offset and optional credentials.
+// as HTTP/1.0 with a byte range from `offset` (and If-Range when a validator is given), or with `keepAlive`
+// as HTTP/1.1 over a connection kept open between transfers (one cache shared by all download workers);
+// FTP as RETR with a content offset and optional credentials.
 // Certificate validation stays on. Time-outs: 10000 ms to connect and to the first byte of the body, then
 // 1000 ms between reads.
 #include <cstddef>
@@ -18,6 +19,7 @@ struct TransferRequest {
     std::string ftpUser;       // used for ftp URLs when not empty
     std::string ftpPassword;
     std::size_t pieceSize = 4096;  // bytes handed over per read at most
+    bool keepAlive = false;        // HTTP/1.1 on a reused connection
 };
 
 // What the response announced before its body.

@@ -3,11 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "engine/file_layer.h"
+#include "engine/worker_pool.h"
 
 namespace Strata {
 namespace {
@@ -38,6 +44,63 @@ bool DurableFile::SyncAndClose(std::FILE* file, const std::string& path, std::st
     error = ErrnoText("Failed to write", path, failure);
     if (errorNumber) *errorNumber = failure;
     return false;
+}
+
+bool DurableFile::Close(std::FILE* file, const std::string& path, std::string& error, int* errorNumber) {
+    int failure = 0;
+    if (std::fflush(file) != 0) failure = errno;
+    // Starts writing the data to the disk now, so the later flush has little left to wait for.
+    if (!failure) ::sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (std::fclose(file) != 0 && !failure) failure = errno;
+    if (!failure) return true;
+    error = ErrnoText("Failed to write", path, failure);
+    if (errorNumber) *errorNumber = failure;
+    return false;
+}
+
+namespace {
+
+// Files flushed by several threads at once: the file system commits flushes that arrive together in one
+// go, so a thousand small files take about as long as a few.
+struct SyncBatch {
+    explicit SyncBatch(std::vector<std::string> files) : paths(std::move(files)) {}
+    const std::vector<std::string> paths;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t finished = 0;
+    std::string error;  // the first failure
+
+    void Work() {
+        for (std::size_t i; (i = next.fetch_add(1)) < paths.size();) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY);
+            const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+            const int failure = errno;
+            if (fd >= 0) ::close(fd);
+            std::lock_guard lock(mutex);
+            if (!synced && error.empty())
+                error = DurableFile::ErrnoText("Failed to write", paths[i], failure);
+            if (++finished == paths.size()) allDone.notify_all();
+        }
+    }
+};
+
+constexpr int kSyncHelpers = 15;
+
+}  // namespace
+
+bool DurableFile::SyncFiles(const std::vector<std::string>& paths, std::string& error) {
+    if (paths.empty()) return true;
+    auto batch = std::make_shared<SyncBatch>(paths);
+    // Helpers that find no worker free never start; this thread then does their share.
+    const int helpers = static_cast<int>(std::min<std::size_t>(kSyncHelpers, paths.size() - 1));
+    for (int i = 0; i < helpers; ++i)
+        if (!engine::WorkerPool::Shared().Queue([batch] { batch->Work(); })) break;
+    batch->Work();
+    std::unique_lock lock(batch->mutex);
+    batch->allDone.wait(lock, [&] { return batch->finished == batch->paths.size(); });
+    error = batch->error;
+    return error.empty();
 }
 
 bool DurableFile::Rename(const std::string& from, const std::string& to, std::string& error,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Strata {
 
@@ -20,6 +21,11 @@ class DurableFile {
     static bool Copy(const std::string& from, const std::string& to, std::string& error);
     // Flushes `file` to the disk and closes it (also on failure). False with `error` naming `path`.
     static bool SyncAndClose(std::FILE* file, const std::string& path, std::string& error, int* errorNumber);
+    // The same without the flush to the disk, for a file whose writer flushes it later (SyncFiles).
+    static bool Close(std::FILE* file, const std::string& path, std::string& error, int* errorNumber);
+    // Flushes written files to the disk, several at once on the shared worker pool (the caller's thread
+    // takes part and waits for the rest). False with `error` naming a file that failed.
+    static bool SyncFiles(const std::vector<std::string>& paths, std::string& error);
     // Renames `from` over `to` and, with `syncFolder`, flushes the folder entry (callers that rename many
     // files flush each folder once with SyncFolderOf). False with `error`.
     static bool Rename(const std::string& from, const std::string& to, std::string& error,

@@ -1,5 +1,6 @@
 #include "assets/player_settings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@ PlayerSettings PlayerSettings::Read(const std::string& path) {
         settings.assets = j.value("assets", std::vector<std::string>{});
         settings.manifests = j.value("manifests", std::vector<std::string>{});
         settings.publicKey = j.value("publicKey", std::string());
+        settings.parallelDownloads = std::clamp(j.value("parallelDownloads", 1), 1, kMaxParallelDownloads);
     } catch (const std::exception& e) {
         engine::EngineLog::Error(path + ": invalid player settings: " + e.what());
         return {};
@@ -32,6 +34,7 @@ PlayerSettings PlayerSettings::Load() {
 std::string PlayerSettings::Save(const std::string& path) const {
     nlohmann::json j = {{"assets", assets}, {"manifests", manifests}};
     if (!publicKey.empty()) j["publicKey"] = publicKey;
+    if (parallelDownloads != 1) j["parallelDownloads"] = parallelDownloads;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return path + ": cannot create file";
     out << j.dump(2);

@@ -6,6 +6,7 @@
 #include "assets/bundled_scene.h"
 #include "assets/content_signature.h"
 #include "assets/download.h"
+#include "assets/download_versions.h"
 #include "assets/manifest_file.h"
 #include "assets/operation.h"
 #include "assets/player_settings.h"
@@ -154,6 +155,7 @@ void Versions::InitializeOnLoad() {
         }
     }
     s_playerManifests = std::move(settings.manifests);
+    DownloadVersions::ParallelDownloads = settings.parallelDownloads;
     if (!FuncCreateAsset) FuncCreateAsset = BundledAsset::Create;
     if (!FuncCreateScene) FuncCreateScene = BundledScene::Create;
     if (!FuncCreateManifest) FuncCreateManifest = ManifestFile::Create;

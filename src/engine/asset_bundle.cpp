@@ -9,6 +9,7 @@
 #include "engine/engine_log.h"
 #include "engine/file_layer.h"
 #include "engine/main_thread.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -36,7 +37,7 @@ bool Ready(const std::future<R>& f) {
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// Runs `job` on a worker thread; exceptions become errors so none escapes a frame.
+// Runs `job` on the shared worker pool; exceptions become errors so none escapes a frame.
 template <class R, class F>
 std::future<R> RunOnWorker(F job) {
     auto guarded = [job = std::move(job)]() -> R {
@@ -48,14 +49,13 @@ std::future<R> RunOnWorker(F job) {
             return r;
         }
     };
-    try {
-        return std::async(std::launch::async, guarded);
-    } catch (const std::exception&) {
-        // No thread to be had: do the work now; the result still arrives in a later frame.
-        std::promise<R> p;
-        p.set_value(guarded());
-        return p.get_future();
-    }
+    auto promise = std::make_shared<std::promise<R>>();
+    std::future<R> result = promise->get_future();
+    const bool queued =
+        WorkerPool::Shared().Queue([promise, guarded]() mutable { promise->set_value(guarded()); });
+    // The pool is gone (process exit): do the work now; the result still arrives in a later frame.
+    if (!queued) promise->set_value(guarded());
+    return result;
 }
 
 Opened OpenBytes(std::string bytes, const std::string& source) {

@@ -5,7 +5,7 @@
 
 #include "engine/main_thread.h"
 #include "engine/time.h"
-#include "net/thread_pool.h"
+#include "engine/worker_pool.h"
 
 namespace host {
 
@@ -32,7 +32,7 @@ void LoomManager::RunAsync(Action a) {
             running = m_numThreads->load();
         }
     }
-    ThreadPool::Shared().Queue([a = std::move(a), count = m_numThreads] {
+    const bool queued = engine::WorkerPool::Shared().Queue([a = std::move(a), count = m_numThreads] {
         try {
             if (a) a();
         } catch (...) {
@@ -40,6 +40,7 @@ void LoomManager::RunAsync(Action a) {
         }
         count->fetch_sub(1);
     });
+    if (!queued) m_numThreads->fetch_sub(1);  // process exit: the job is dropped
 }
 
 void LoomManager::Update() {

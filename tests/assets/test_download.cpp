@@ -99,10 +99,10 @@ TEST_F(DownloadTest, FetchesChecksAndCompletesOnTheMainThread) {
             EXPECT_EQ(done.status(), DownloadStatus::Success);
         },
         body.size(), Crc(body));
-    EXPECT_EQ(d->status(), DownloadStatus::Wait);  // starts in a later frame step
-    EXPECT_EQ(Download::Prepared().size(), 1u);
-    Frame();
+    // Fewer than MaxDownloads run: the transfer starts at once, without waiting for a frame step.
     EXPECT_EQ(d->status(), DownloadStatus::Progressing);
+    EXPECT_TRUE(Download::Prepared().empty());
+    EXPECT_EQ(Download::Progressing().size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return d->isDone(); }));
     EXPECT_EQ(calls, 0);  // the worker finished; the callback waits for the frame step
     Frame(1.0);
@@ -167,6 +167,79 @@ TEST_F(DownloadTest, StartsFromWhatIsOnDisk) {
             EXPECT_EQ(s.IfRangesOf("/f")[0], "\"v1\"");
         }
         Frame();
+    }
+}
+
+TEST_F(DownloadTest, AResumedBigFilesCrcCoversThePartOnDiskAndTheBytesThatArrive) {
+    const std::string body = Pattern(6 << 20, 3);
+    RecordingHttpServer s;
+    s.Serve("/big", body);
+    s.Start();
+    const std::size_t kept = (5 << 19) + 123;  // 2.5 MiB and a bit on disk
+    std::string damaged = body.substr(0, kept);
+    damaged[1000] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        std::vector<std::string> ranges;
+        int retries;
+    };
+    const std::string resume = "bytes=" + std::to_string(kept - 1) + "-";
+    const Case cases[] = {
+        {"the CRC of the resumed file is the whole file's", body.substr(0, kept), {resume}, 0},
+        {"a damaged byte kept on disk fails the check; the retry starts over", damaged, {resume, ""}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.requests.clear();
+        const std::string path = dir / "big.bin";
+        fs::remove(path);
+        dir.Write("big.bin.part", c.onDisk);
+        dir.Write("big.bin.part.validator", "\"v1\"");
+        auto d = Download::DownloadAsync(s.Url("/big"), path, {}, body.size(), Crc(body));
+        ASSERT_TRUE(RunUntilCompleted(d));
+        EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
+        EXPECT_EQ(d->retryTimes(), c.retries);
+        EXPECT_EQ(s.RangesOf("/big"), c.ranges);
+        EXPECT_TRUE(ReadFile(path) == body);
+        Frame();
+    }
+}
+
+TEST_F(DownloadTest, ARunningTransferKeepsItsValidatorOnDiskOnceThePartialFileIsWorthResuming) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool validatorWhileRunning;
+    };
+    const Case cases[] = {
+        {"200 KiB held at half: a kill would resume it", 200 * 1024, true},
+        {"40 KiB held at half: a kill would start it over", 40 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = Pattern(c.size, 5);
+        Gate gate;
+        RecordingHttpServer s;
+        s.server.Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_header("ETag", "\"held\"");
+            res.set_content_provider(body.size(), "application/octet-stream",
+                                     [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         if (offset >= body.size() / 2) gate.Wait();
+                                         return sink.write(body.data() + offset,
+                                                           std::min<size_t>(length, 4096));
+                                     });
+        });
+        s.Start();
+        const std::string path = dir / "held.bin";
+        auto d = Download::DownloadAsync(s.Url("/held"), path, {}, body.size(), Crc(body));
+        ASSERT_TRUE(WaitFor([&] { return d->downloadedBytes() >= body.size() / 2; }));
+        EXPECT_EQ(fs::exists(Download::ValidatorPath(path)), c.validatorWhileRunning);
+        gate.Open();
+        ASSERT_TRUE(RunUntilCompleted(d));
+        EXPECT_EQ(d->status(), DownloadStatus::Success) << d->error();
+        EXPECT_FALSE(fs::exists(Download::ValidatorPath(path)));
+        fs::remove(path);
     }
 }
 

@@ -234,7 +234,13 @@ TEST_F(IntegrityTest, AWriteThatFailsForWantOfSpaceFailsCleanlyAndIsReported) {
     EXPECT_TRUE(fs::exists("/dev/full"));
     EXPECT_FALSE(fs::exists(DataFile("added")));
     ExpectVersionOneUsable();  // version 2's "text" waits beside version 1's until the switch
-    EXPECT_TRUE(fs::exists(Strata::DownloadVersions::StagedPath(DataFile("text"))));
+    const std::string staged = Strata::DownloadVersions::StagedPath(DataFile("text"));
+    if (Strata::DownloadVersions::ParallelDownloads == 1) {
+        EXPECT_TRUE(fs::exists(staged));
+    } else {
+        // Fetched beside "added": it arrived, or the failure cancelled it and its partial file waits.
+        EXPECT_TRUE(fs::exists(staged) || fs::exists(Strata::Download::PartialPath(staged)));
+    }
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
         << first.output;
     EXPECT_NE(first.output.find("content version: 1 -> 2"), std::string::npos) << first.output;
     EXPECT_GT(FetchedFiles(first.output), 0) << first.output;
+    EXPECT_NE(first.output.find("up to 10 at once (parallelDownloads)"), std::string::npos) << first.output;
     EXPECT_GT(Fetched(first.output).second, kMiB) << "an update a carrier network asks for:\n"
                                                   << first.output;
     EXPECT_EQ(first.output.find(kPrompt), std::string::npos) << "asked on a local-area network";

@@ -106,6 +106,7 @@ TEST_F(ContentBuildTest, WritesServerFilesManifestAndAppPackage) {
     const auto settings = Strata::PlayerSettings::Read(app.PathOf("assets/PlayerSettings.json"));
     EXPECT_EQ(settings.assets, (std::vector<std::string>{"ui/atlas", "ui/icons"}));
     EXPECT_EQ(settings.manifests, (std::vector<std::string>{"game"}));
+    EXPECT_EQ(settings.parallelDownloads, 1);  // one file after another unless the rules say otherwise
     EXPECT_TRUE(engine::FileLayer::Exists(app.PathOf("assets/gameconfig.json")));
     EXPECT_TRUE(engine::FileLayer::Exists(app.PathOf("assets/Bundles/game.version")));
     EXPECT_FALSE(engine::FileLayer::Exists(app.PathOf("assets/Bundles/lua"))) << "only built-in bundles ship";
@@ -347,6 +348,16 @@ TEST_F(ContentBuildTest, RefusesBrokenContentWithoutLeavingOutput) {
          rules("\"streamingAssets\"", "\"streamingAsset\""),
          {},
          {"\"app\"", "unknown key \"streamingAsset\""}},
+        {"more parallel downloads than the download engine runs",
+         rules(R"("firstScene": "Boot/Boot.scene",)",
+               R"("firstScene": "Boot/Boot.scene", "parallelDownloads": 11,)"),
+         {},
+         {"\"app\"", "\"parallelDownloads\" must be an integer from 1 to 10"}},
+        {"parallel downloads as text",
+         rules(R"("firstScene": "Boot/Boot.scene",)",
+               R"("firstScene": "Boot/Boot.scene", "parallelDownloads": "4",)"),
+         {},
+         {"\"app\"", "\"parallelDownloads\" must be an integer from 1 to 10"}},
     };
     for (const auto& c : cases) {
         TempDir d;

@@ -20,6 +20,7 @@
 #include "app/run_game.h"
 #include "app/terminal_view.h"
 #include "app/wiring.h"
+#include "assets/download_versions.h"
 #include "assets/utility.h"
 #include "build_rules.h"
 #include "content_build.h"
@@ -359,9 +360,10 @@ int Play(const DemoOptions& options, const DemoPaths& paths, const FetchCounter&
     std::printf("\n");
     const int status = Outcome(*view, engine.hasQuit(), options.seconds);
     std::printf("content version: %s -> %s\n", before.empty() ? "?" : before.c_str(), after.c_str());
-    std::printf("fetched: %d files, %llu bytes (%s)\n", counter.files(),
+    std::printf("fetched: %d files, %llu bytes (%s), up to %d at once (parallelDownloads)\n", counter.files(),
                 static_cast<unsigned long long>(counter.bytes()),
-                Strata::Utility::FormatBytes(counter.bytes()).c_str());
+                Strata::Utility::FormatBytes(counter.bytes()).c_str(),
+                Strata::DownloadVersions::ParallelDownloads.load());
     std::printf("%s\n", PoolCounts().c_str());
     std::printf("time: %.1f s\n", seconds);
     std::printf("data folder: %s\n", paths.data.string().c_str());

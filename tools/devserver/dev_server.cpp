@@ -13,6 +13,7 @@ namespace {
 
 // Enough connection threads for the download engine's ten parallel transfers, each possibly throttled.
 constexpr size_t kHttpThreads = 16;
+constexpr int kListenBacklog = 128;
 
 std::string StatusLine(const httplib::Request& req, const httplib::Response& res) {
     std::string line = req.method + " " + req.path + " " + std::to_string(res.status);
@@ -62,9 +63,11 @@ std::string DevServer::StartHttp() {
     m_http->set_keep_alive_timeout(1);
     // The library's default also turns on port sharing, with which a second server could listen on a port
     // in use and take every other request. Address reuse alone only skips the wait after a restart.
-    m_http->set_socket_options([](socket_t sock) {
+    socket_t listener = INVALID_SOCKET;
+    m_http->set_socket_options([&listener](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listener = sock;
     });
     Route();
     if (m_options.port == 0) {
@@ -78,6 +81,10 @@ std::string DevServer::StartHttp() {
         m_port = 0;
         return error;
     }
+    // The library listens with a backlog of 5: a client fetching ten files at once would see connects
+    // dropped and retried a second later. Listening again on the bound socket raises the backlog.
+    if (listener != INVALID_SOCKET) ::listen(listener, kListenBacklog);
+    m_http->set_socket_options([](socket_t) {});
     m_httpThread = std::thread([this] { m_http->listen_after_bind(); });
     // stop() is ignored until the server runs, so Start returns only once it does.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -130,6 +130,7 @@ bool WriteAppPackage(const BuildRules& rules, const AppInputs& inputs, const std
     Strata::PlayerSettings settings;
     settings.manifests = {rules.manifest};
     settings.publicKey = inputs.publicKey;
+    settings.parallelDownloads = rules.parallelDownloads;
     for (const BundleRule& b : rules.bundles) {
         if (!b.builtin) continue;
         settings.assets.push_back(b.name);

@@ -180,12 +180,22 @@ std::vector<std::string> Names(const json& object, const char* key, const std::s
     return names;
 }
 
+// Files an update fetches at once: 1 (one after another) up to the download engine's limit.
+int ParallelDownloads(const json& app, const std::string& where) {
+    constexpr int kMax = Strata::PlayerSettings::kMaxParallelDownloads;
+    const auto it = app.find("parallelDownloads");
+    if (it == app.end()) return 1;
+    if (!it->is_number_integer() || it->get<std::int64_t>() < 1 || it->get<std::int64_t>() > kMax)
+        throw RuleFault{where, "\"parallelDownloads\" must be an integer from 1 to " + std::to_string(kMax)};
+    return it->get<int>();
+}
+
 void ReadApp(const json& j, BuildRules& rules) {
     const std::string where = "\"app\"";
     if (!j.is_object()) throw RuleFault{where, "needs an object with at least \"firstScene\""};
-    OnlyKeys(
-        j, where,
-        {"productName", "firstScene", "gameConfig", "streamingAssets", "sortingLayers", "tags", "resources"});
+    OnlyKeys(j, where,
+             {"productName", "firstScene", "gameConfig", "streamingAssets", "sortingLayers", "tags",
+              "resources", "parallelDownloads"});
     rules.productName = String(j, "productName", where, false, rules.manifest);
     rules.firstScene = String(j, "firstScene", where, true);
     CheckRelative(rules.firstScene, where, "first scene");
@@ -197,6 +207,7 @@ void ReadApp(const json& j, BuildRules& rules) {
     rules.tags = Names(j, "tags", where);
     rules.resources = String(j, "resources", where, false);
     if (!rules.resources.empty()) CheckRelative(rules.resources, where, "resources folder");
+    rules.parallelDownloads = ParallelDownloads(j, where);
 }
 
 void Read(const json& j, BuildRules& rules) {

@@ -41,7 +41,8 @@ struct BuildRules {
     std::vector<StreamingAsset> streamingAssets;  // in the rules' order
     std::vector<std::string> sortingLayers;       // into app.json, back to front
     std::vector<std::string> tags;                // into app.json
-    std::string resources;  // content folder copied to the package's resources/; empty: none
+    std::string resources;      // content folder copied to the package's resources/; empty: none
+    int parallelDownloads = 1;  // files an update fetches at once (PlayerSettings)
 };
 
 // Reads and checks `{folder}/build.json`. False with `error` naming the file and the rule at fault.
