@@ -27,11 +27,7 @@ void Collect(const Node& node, const Camera& camera, std::vector<Entry>& out) {
     for (const auto& child : node.children()) Collect(*child, camera, out);
 }
 
-}  // namespace
-
-std::vector<Renderer*> CollectDrawList(const Engine& engine, const Camera& camera) {
-    std::vector<Entry> entries;
-    for (const auto& root : engine.roots()) Collect(*root, camera, entries);
+std::vector<Renderer*> Sorted(std::vector<Entry>& entries) {
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.renderer->sortingLayerValue() != b.renderer->sortingLayerValue())
             return a.renderer->sortingLayerValue() < b.renderer->sortingLayerValue();
@@ -43,6 +39,20 @@ std::vector<Renderer*> CollectDrawList(const Engine& engine, const Camera& camer
     out.reserve(entries.size());
     for (const Entry& e : entries) out.push_back(e.renderer);
     return out;
+}
+
+}  // namespace
+
+std::vector<Renderer*> CollectDrawList(const Engine& engine, const Camera& camera) {
+    std::vector<Entry> entries;
+    for (const auto& root : engine.roots()) Collect(*root, camera, entries);
+    return Sorted(entries);
+}
+
+std::vector<Renderer*> CollectDrawList(const Node& root, const Camera& camera) {
+    std::vector<Entry> entries;
+    Collect(root, camera, entries);
+    return Sorted(entries);
 }
 
 }  // namespace engine

@@ -8,8 +8,12 @@ namespace engine {
 
 class Camera;
 class Engine;
+class Node;
 class Renderer;
 
 std::vector<Renderer*> CollectDrawList(const Engine& engine, const Camera& camera);
+// The same for the subtree of `root` alone (a scene object shown inside the UI); nothing when `root` is
+// inactive in the hierarchy.
+std::vector<Renderer*> CollectDrawList(const Node& root, const Camera& camera);
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "engine/camera.h"
+#include "engine/draw_list.h"
 #include "engine/engine_log.h"
 #include "render/screen_painter.h"
 #include "ui/draw_list.h"
@@ -47,6 +49,17 @@ std::vector<const void*> ShownTextures() {
     return textures;
 }
 
+// The cameras in drawing order, each followed by the renderers it draws.
+std::vector<const void*> ShownScene(const engine::Engine& engine) {
+    std::vector<const void*> shown;
+    for (const engine::Camera* camera : engine::Camera::AllCameras(engine)) {
+        shown.push_back(camera);
+        for (const engine::Renderer* renderer : engine::CollectDrawList(engine, *camera))
+            shown.push_back(renderer);
+    }
+    return shown;
+}
+
 }  // namespace
 
 void ScreenshotRecorder::LateUpdate() {
@@ -54,11 +67,13 @@ void ScreenshotRecorder::LateUpdate() {
     ++m_frames;
     std::vector<std::string> tree = ui::DumpTree(ui::UIRoot::Instance());
     std::vector<const void*> textures = ShownTextures();
-    const bool changed = tree != m_lastTree || textures != m_lastTextures;
+    std::vector<const void*> scene = ShownScene(engine());
+    const bool changed = tree != m_lastTree || textures != m_lastTextures || scene != m_lastScene;
     const bool due = m_everyFrames > 0 && m_frames % m_everyFrames == 0;
     if (!changed && !due) return;
     m_lastTree = std::move(tree);
     m_lastTextures = std::move(textures);
+    m_lastScene = std::move(scene);
     const ui::Window* top = ui::UIRoot::Instance().GetTopWindow();
     const std::string file = FileName(m_count + 1, top ? top->name() : "");
     std::string error;

@@ -1,10 +1,16 @@
 #include "render/texture_cache.h"
 
+#include <algorithm>
+
 namespace render {
 
 namespace {
 
-cairo_surface_t* Convert(const engine::Texture& texture, const engine::Color& tint) {
+uint8_t Channel(float value) {
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255 + 0.5f);
+}
+
+cairo_surface_t* Convert(const engine::Texture& texture, uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
     const int w = texture.width(), h = texture.height();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -15,13 +21,10 @@ cairo_surface_t* Convert(const engine::Texture& texture, const engine::Color& ti
     uint8_t* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const uint8_t* in = texture.pixels().data();
-    const uint32_t tr = static_cast<uint32_t>(tint.r * 255 + 0.5f),
-                   tg = static_cast<uint32_t>(tint.g * 255 + 0.5f),
-                   tb = static_cast<uint32_t>(tint.b * 255 + 0.5f);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x, in += 4) {
-            const uint32_t a = in[3];
+            const uint32_t a = in[3] * ta / 255;
             const uint32_t r = in[0] * tr / 255 * a / 255, g = in[1] * tg / 255 * a / 255,
                            b = in[2] * tb / 255 * a / 255;
             row[x] = a << 24 | r << 16 | g << 8 | b;
@@ -39,10 +42,10 @@ TextureCache::~TextureCache() {
 }
 
 cairo_surface_t* TextureCache::Scaled(cairo_surface_t* source, const engine::Rect& region, int width,
-                                      int height) {
+                                      int height, bool flipX, bool flipY) {
     constexpr int64_t kMaxPixels = int64_t{4096} * 4096;
     if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) return nullptr;
-    const ScaledKey key{source, region.x, region.y, region.width, region.height, width, height};
+    const ScaledKey key{source, region.x, region.y, region.width, region.height, width, height, flipX, flipY};
     if (auto it = m_scaled.find(key); it != m_scaled.end()) {
         it->second.used = true;
         return it->second.surface;
@@ -55,7 +58,8 @@ cairo_surface_t* TextureCache::Scaled(cairo_surface_t* source, const engine::Rec
     cairo_surface_t* part =
         cairo_surface_create_for_rectangle(source, region.x, region.y, region.width, region.height);
     cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, width / region.width, height / region.height);
+    cairo_translate(cr, flipX ? width : 0, flipY ? height : 0);
+    cairo_scale(cr, (flipX ? -width : width) / region.width, (flipY ? -height : height) / region.height);
     cairo_set_source_surface(cr, part, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
@@ -86,10 +90,18 @@ bool TextureCache::Stale(const Entry& entry) {
 
 cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& texture,
                                    const engine::Color& tint) {
+    return Find(texture, {texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b), 255});
+}
+
+cairo_surface_t* TextureCache::GetWithAlpha(const std::shared_ptr<engine::Texture>& texture,
+                                            const engine::Color& tint) {
+    return Find(texture, {texture.get(), Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)});
+}
+
+cairo_surface_t* TextureCache::Find(const std::shared_ptr<engine::Texture>& texture, const Key& key) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0 ||
         texture->pixels().size() < static_cast<size_t>(texture->width()) * texture->height() * 4)
         return nullptr;
-    const Key key{texture.get(), tint.r, tint.g, tint.b};
     auto it = m_entries.find(key);
     if (it != m_entries.end() && (Stale(it->second) || it->second.texture.lock() != texture)) {
         DropScaled(it->second.surface);
@@ -98,10 +110,13 @@ cairo_surface_t* TextureCache::Get(const std::shared_ptr<engine::Texture>& textu
         it = m_entries.end();
     }
     if (it == m_entries.end()) {
-        cairo_surface_t* surface = Convert(*texture, tint);
+        const auto [texturePointer, r, g, b, a] = key;
+        cairo_surface_t* surface = Convert(*texture, r, g, b, a);
         if (!surface) return nullptr;
-        it = m_entries.emplace(key, Entry{texture, texture->pixels().data(), surface}).first;
+        const bool tinted = r != 255 || g != 255 || b != 255 || a != 255;
+        it = m_entries.emplace(key, Entry{texture, texture->pixels().data(), surface, tinted}).first;
     }
+    it->second.idle = 0;
     return it->second.surface;
 }
 
@@ -116,7 +131,8 @@ void TextureCache::Prune() {
         }
     }
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (Stale(it->second)) {
+        Entry& entry = it->second;
+        if (Stale(entry) || (entry.tinted && ++entry.idle > kIdlePrunes)) {
             DropScaled(it->second.surface);
             cairo_surface_destroy(it->second.surface);
             it = m_entries.erase(it);

@@ -7,6 +7,8 @@
 #include "ui/graph.h"
 #include "ui/image.h"
 #include "ui/loader.h"
+#include "ui/loader_3d.h"
+#include "ui/node_wrapper.h"
 #include "ui/text_field.h"
 #include "ui/ui_object.h"
 
@@ -70,20 +72,36 @@ Frame UIPainter::Paint(const ui::UIObject& top, float scale, int width, int heig
 void UIPainter::Paint(const ui::UIObject& top, float scale, Frame& frame) {
     m_stats = {};
     if (frame.empty()) return;
-    m_textures.Prune();
-    ui::BuildDrawList(top, m_list);
     cairo_t* cr = cairo_create(frame.surface());
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
-    for (const ui::DrawEntry& entry : m_list.entries) {
+    Draw(cr, top, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(frame.surface());
+}
+
+void UIPainter::PaintOver(const ui::UIObject& top, float scale, Frame& frame) {
+    m_stats = {};
+    if (frame.empty()) return;
+    cairo_t* cr = cairo_create(frame.surface());
+    Draw(cr, top, scale);
+    cairo_destroy(cr);
+    cairo_surface_flush(frame.surface());
+}
+
+void UIPainter::Draw(cairo_t* cr, const ui::UIObject& top, float scale) {
+    m_textures.Prune();
+    m_targets.BeginFrame();
+    ui::BuildDrawList(top, m_list);
+    for (size_t i = 0; i < m_list.entries.size(); ++i) {
+        const ui::DrawEntry& entry = m_list.entries[i];
         cairo_save(cr);
         ApplyClip(cr, entry.clip, scale);
         SetMatrix(cr, entry.transform, scale);
-        DrawEntry(cr, entry);
+        DrawEntry(cr, i, scale);
         cairo_restore(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(frame.surface());
+    m_targets.EndFrame();
     m_stats.objects = static_cast<int>(m_list.entries.size());
 }
 
@@ -96,9 +114,12 @@ void UIPainter::ApplyClip(cairo_t* cr, int index, float scale) {
     cairo_clip(cr);
 }
 
-void UIPainter::DrawEntry(cairo_t* cr, const ui::DrawEntry& entry) {
+void UIPainter::DrawEntry(cairo_t* cr, size_t index, float scale) {
+    const ui::DrawEntry& entry = m_list.entries[index];
     const ui::UIObject& o = *entry.object;
-    if (const auto* text = dynamic_cast<const ui::TextField*>(&o)) {
+    if (dynamic_cast<const ui::NodeWrapper*>(&o) || dynamic_cast<const ui::Loader3D*>(&o)) {
+        if (m_targets.Draw(cr, m_list, index, scale)) ++m_stats.sceneObjects;
+    } else if (const auto* text = dynamic_cast<const ui::TextField*>(&o)) {
         ++m_stats.texts;
         m_stats.missingGlyphs += m_text.Draw(cr, *text, entry.alpha);
     } else if (const auto* graph = dynamic_cast<const ui::Graph*>(&o)) {
