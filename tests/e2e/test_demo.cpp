@@ -136,7 +136,34 @@ TEST_F(DemoTest, UpdatesFromVersionOneToTwoThenFindsEverythingCurrent) {
                                                  "[demo] sparkles: 5 returned, 5 idle in pool LoginSparkle"}),
               "")
         << first.output;
-    EXPECT_TRUE(std::regex_search(first.output, std::regex("\npools: LoginSparkle [345] idle, 0 in use\n")))
+    // After the session the battle: its scene behind the loading screen, the units from their pools, the
+    // skill timeline's events, and every object back in its pool at the end (the pools' checks may have
+    // trimmed them towards their init size of 0 before the summary).
+    EXPECT_EQ(
+        FirstMissingInOrder(
+            first.output,
+            {"[demo] session over", "[demo] battle: entering ScBattle",
+             "[demo] battle: pools registered for Knight, Mage, HitSpark, ChainLightning",
+             "[demo] battle: scene ScBattle loaded",
+             "[demo] battle: Knight stands at x -6, skin gold, playing idle",
+             "[demo] battle: Mage stands at x 6, skin green, playing idle",
+             "[demo] SceneManager:EndLoadingHandler", "[demo] battle: skill 1001: the caster plays attack",
+             "[demo] battle: effect HitSpark at the caster's hand",
+             "[demo] battle: chain lightning from the caster to the target", "[demo] battle: camera shake",
+             "[demo] battle: the target takes 250 damage", "  -250", "[demo] battle: skill 1001 over",
+             "[demo] battle: over, everything back in its pool: Knight 1 idle, 0 in use; "
+             "Mage 1 idle, 0 in use; HitSpark 2 idle, 0 in use; ChainLightning 1 idle, 0 in use",
+             "[demo] quitting with exit code 0"}),
+        "")
+        << first.output;
+    EXPECT_TRUE(std::regex_search(first.output,
+                                  std::regex("\n\\[demo\\] battle: projectile off, \\d\\.\\d\\d s to the "
+                                             "target\n")))
+        << first.output;
+    EXPECT_TRUE(std::regex_search(
+        first.output,
+        std::regex("\npools: ChainLightning [01] idle, 0 in use; HitSpark [0-2] idle, 0 in use; Knight [01] "
+                   "idle, 0 in use; LoginSparkle [345] idle, 0 in use; Mage [01] idle, 0 in use\n")))
         << first.output;
 
     const Result second = RunDemo(Args());
@@ -224,6 +251,11 @@ TEST_F(DemoTest, AudioOutRecordsTheLoginMusicAndTheButtonsClick) {
     EXPECT_GT(steepest, 10 * Level(wav, click + 0.5, click + 1, true));
     // The music fades out at the session's end.
     EXPECT_LT(Level(wav, fading + 1.1, fading + 1.5), 1e-3);
+    // The battle's hit, through the sound manager, out of that silence.
+    const double hit = SoundAt(result.output, "hit");
+    ASSERT_GT(hit, fading + 1.5) << result.output;
+    EXPECT_LT(Level(wav, hit - 0.4, hit - 0.1), 1e-3);
+    EXPECT_GT(Level(wav, hit, hit + 0.2), 0.01);
 }
 
 TEST(DemoCommandLine, RefusesConflictingAnswersAndUnknownOptions) {

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +65,32 @@ int WaitFor(pid_t pid, std::chrono::seconds limit) {
     return -1;
 }
 
+// A rectangle of the battlefield, in world units (x to the right, y up).
+struct WorldRect {
+    double left, bottom, right, top;
+};
+
+// Whether a pixel inside `rect`, as the battle camera shows it, is within 40 of `rgb` in every channel.
+// The camera looks at the battlefield head-on: orthographic, 20 units from the centre to the top edge,
+// centred on the origin.
+bool Shows(const engine::Image& image, const WorldRect& rect, const std::array<int, 3>& rgb) {
+    const double halfHeight = 20, halfWidth = halfHeight * image.width / image.height;
+    const auto column = [&](double x) {
+        return std::clamp(static_cast<int>((x / halfWidth + 1) / 2 * image.width), 0, image.width - 1);
+    };
+    const auto row = [&](double y) {
+        return std::clamp(static_cast<int>((0.5 - y / (2 * halfHeight)) * image.height), 0, image.height - 1);
+    };
+    for (int y = row(rect.top); y <= row(rect.bottom); ++y)
+        for (int x = column(rect.left); x <= column(rect.right); ++x) {
+            const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+            if (std::abs(p[0] - rgb[0]) <= 40 && std::abs(p[1] - rgb[1]) <= 40 &&
+                std::abs(p[2] - rgb[2]) <= 40)
+                return true;
+        }
+    return false;
+}
+
 TEST(DemoScreenshots, WritesPicturesOfEachScreenInOrder) {
     testing_support::TempDir data, shots;
     const auto result =
@@ -105,6 +133,22 @@ TEST(DemoScreenshots, WritesPicturesOfEachScreenInOrder) {
             varied = std::memcmp(&image.pixels[p], &image.pixels[0], 3) != 0;
         EXPECT_TRUE(varied) << name << " is one colour";
     }
+
+    // The battle comes last; one of its pictures shows both units (the knight's gold and the mage's green
+    // bodies) and the chain lightning's arc between them at its top, over the middle of the field. The
+    // rectangles keep clear of the bodies' edges by more than a camera shake moves them.
+    EXPECT_LT(at("LoginWnd"), at("BattleWnd"));
+    bool drawn = false;
+    for (size_t i = 0; i < names.size() && !drawn; ++i) {
+        if (names[i].find("BattleWnd") == std::string::npos) continue;
+        engine::Image image;
+        std::string error;
+        ASSERT_TRUE(engine::DecodeImage(ReadFile(shots.path() / names[i]), image, error)) << error;
+        drawn = Shows(image, {-7, -7, -5, -3}, {230, 190, 60}) &&
+                Shows(image, {5, -7, 7, -3}, {60, 170, 90}) &&
+                Shows(image, {-1.5, -3, 1.5, 1}, {190, 236, 255});
+    }
+    EXPECT_TRUE(drawn) << "no battle picture shows both units and the chain lightning";
 }
 
 // A virtual X server for the test's lifetime, on a display it picks itself.

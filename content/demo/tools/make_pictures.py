@@ -51,3 +51,8 @@ write("v1/Assets/ResSource/FGUI/Res_Login/Res_Login_atlas0.png", 96, 32, columns
 write("v1/LocalRes/Loading.png", 36, 64, lambda x, y: (20, 30 + y * 2, 60, 255))
 write("v1/LocalRes/Logo.png", 32, 32, lambda x, y: BLUE if (x - 16) ** 2 + (y - 16) ** 2 < 196 else WHITE)
 write("v1/LocalRes/Splash.png", 32, 32, lambda x, y: WHITE)
+# Battle atlas (tools/make_battle.py cuts it into sprites), 16 x 16 bands: knight steel, knight gold, mage
+# blue, mage green, face, weapon, spark.
+write("v1/Assets/ResSource/Battle/Battle_atlas0.png", 112, 16,
+      lambda x, y: [(170, 180, 200, 255), (230, 190, 60, 255), (60, 90, 220, 255), (60, 170, 90, 255),
+                    (240, 200, 170, 255), (60, 50, 45, 255), (255, 230, 90, 255)][x // 16])
