@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/scene_manager.h"
 
@@ -35,15 +36,13 @@ bool AddEntry(zip_t* z, const std::string& name, const std::string& bytes, const
     return true;
 }
 
-bool ReadSource(zip_source_t* src, std::string& out) {
+// Hands the written archive to `sink` in pieces of 64 KiB.
+bool ReadSource(zip_source_t* src, const BundleWriter::Sink& sink) {
     if (zip_source_open(src) != 0) return false;
-    bool ok = zip_source_seek(src, 0, SEEK_END) == 0;
-    const zip_int64_t size = ok ? zip_source_tell(src) : -1;
-    ok = size >= 0 && zip_source_seek(src, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(size));
-        ok = zip_source_read(src, out.data(), static_cast<zip_uint64_t>(size)) == size;
-    }
+    std::string piece(1 << 16, '\0');
+    bool ok = true;
+    for (zip_int64_t got; ok && (got = zip_source_read(src, piece.data(), piece.size())) != 0;)
+        ok = got > 0 && sink(std::string_view(piece.data(), static_cast<size_t>(got)));
     zip_source_close(src);
     return ok;
 }
@@ -104,6 +103,16 @@ bool BundleWriter::AddAll(zip_t* z, const std::string& index, std::string& error
 }
 
 bool BundleWriter::Write(std::string& out, std::string& error) const {
+    out.clear();
+    return Write(
+        [&out](std::string_view piece) {
+            out += piece;
+            return true;
+        },
+        error);
+}
+
+bool BundleWriter::Write(const Sink& sink, std::string& error) const {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -124,7 +133,7 @@ bool BundleWriter::Write(std::string& out, std::string& error) const {
         error = std::string("cannot write the bundle archive: ") + zip_strerror(z);
         zip_discard(z);
         ok = false;
-    } else if (!ReadSource(buffer, out)) {
+    } else if (!ReadSource(buffer, sink)) {
         error = "cannot read back the bundle archive";
         ok = false;
     }
@@ -132,27 +141,18 @@ bool BundleWriter::Write(std::string& out, std::string& error) const {
     return ok;
 }
 
-bool BundleWriter::WriteFile(const std::string& path, std::string& error) const {
+bool BundleWriter::WriteFile(const std::string& path, std::string& error, const Sink& also) const {
     const std::string temporary = path + ".partial";
-    std::remove(temporary.c_str());
-    int code = 0;
-    zip_t* z = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        error = path + ": cannot create the file: " + zip_error_strerror(&ze);
-        zip_error_fini(&ze);
-        return false;
-    }
-    const std::string index = SerializeBundleIndex(entries());
-    if (!AddAll(z, index, error)) {
-        zip_discard(z);
-        error = path + ": " + error;
-        return false;
-    }
-    if (zip_close(z) != 0) {
-        error = path + ": cannot write the file: " + zip_strerror(z);
-        zip_discard(z);
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    const bool written = Write(
+        [&file, &also](std::string_view piece) {
+            file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return file.good() && (!also || also(piece));
+        },
+        error);
+    file.close();
+    if (!written || !file) {
+        error = path + ": " + (written ? "cannot write the file" : error);
         std::remove(temporary.c_str());
         return false;
     }

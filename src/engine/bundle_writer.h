@@ -5,8 +5,10 @@
 // index comes first, then the objects sorted by name; every entry carries the same time stamp
 // (1980-01-01 00:00) and attributes; textures are stored as they are, everything else is deflated at
 // level 9.
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/bundle_index.h"
@@ -23,7 +25,8 @@ class BundleWriter {
     // naming the object, when it does not, or when the name is empty, already added or the index's own.
     bool Add(const std::string& name, AssetType type, std::string bytes, std::string& error);
     // As Add, for an object whose bytes are the file `sourcePath`: after the checks the bytes are let go
-    // and the file is read again while the bundle is written, so a large bundle is never held whole.
+    // and the file is read again while the archive is compressed, so the sources of a bundle are never
+    // held all at once (only the compressed archive is).
     bool AddFromFile(const std::string& name, AssetType type, std::string bytes,
                      const std::string& sourcePath, std::string& error);
 
@@ -31,10 +34,14 @@ class BundleWriter {
     // The index records the bundle will hold, in file order.
     std::vector<BundleEntry> entries() const;
 
+    // Receives the written archive in pieces; false stops the writing.
+    using Sink = std::function<bool(std::string_view piece)>;
+
     bool Write(std::string& out, std::string& error) const;
-    // Writes the archive straight to a file next to `path` (compressing one object at a time) and
-    // renames it, so a failed write leaves no half file.
-    bool WriteFile(const std::string& path, std::string& error) const;
+    bool Write(const Sink& sink, std::string& error) const;
+    // Writes next to `path` and renames, so a failed write leaves no half file; `also` sees every piece
+    // written (a checksum), and the archive is never held twice.
+    bool WriteFile(const std::string& path, std::string& error, const Sink& also = {}) const;
 
   private:
     struct Stored {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -72,30 +71,9 @@ bool CheckAudio(const std::string& file, const std::string& bytes, std::string& 
     return false;
 }
 
-// The size and CRC of a written file, read back in large pieces.
-bool MeasureFile(const std::string& path, BuiltBundle& out, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> piece(1 << 16);
-    Strata::CRC32 crc;
-    uint64_t size = 0;
-    while (file) {
-        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto got = static_cast<size_t>(file.gcount());
-        crc.Accumulate(piece.data(), 0, got);
-        size += got;
-    }
-    if (!file.eof()) {
-        error = path + ": cannot read the written bundle back";
-        return false;
-    }
-    out.crc = crc.crc();
-    out.size = size;
-    return true;
-}
-
-// Builds bundle `b` and writes it to `bundleFolder`, streaming: each source is read and checked, then
-// read again as it is compressed into the file, so only one source at a time is in memory. Records the
-// bundle's size and CRC.
+// Builds bundle `b`, writes it to `bundleFolder` and records its size and CRC. Each source is read and
+// checked, then read again as it is compressed, so one source and the compressed bundle are in memory
+// at a time.
 bool BuildOne(const BuildRules& rules, const std::string& contentFolder, const Assignment& assignment,
               size_t b, const std::string& bundleFolder, BuiltBundle& out, std::string& error) {
     const std::string where = rules.rulesPath + ": " + rules.bundles[b].where + ": ";
@@ -115,7 +93,15 @@ bool BuildOne(const BuildRules& rules, const std::string& contentFolder, const A
     const std::string path = engine::FileLayer::Join(bundleFolder, rules.bundles[b].name);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return writer.WriteFile(path, error) && MeasureFile(path, out, error);
+    Strata::CRC32 crc;
+    out.size = 0;
+    const bool written = writer.WriteFile(path, error, [&crc, &out](std::string_view piece) {
+        crc.Accumulate(piece);
+        out.size += piece.size();
+        return true;
+    });
+    out.crc = crc.crc();
+    return written;
 }
 
 }  // namespace
