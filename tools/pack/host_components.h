@@ -8,22 +8,14 @@
 namespace pack {
 
 inline constexpr std::array<std::string_view, 17> kHostComponents = {
-    "BattleCameraManager",
-    "BattlefieldEnter",
-    "BeizerLine",
-    "DownloadView",
-    "DungeonEnter",
-    "EditorCopyMapConfig",
-    "GameManager",
-    "Main",
-    "MainUIEnter",
-    "MyTileMap",
-    "NodeBehavior",
-    "QLog",
-    "SkillEditorView",
-    "Startup",
-    "UVChainLightning",
-    "Updater",
+    "BattleCameraManager", "BattlefieldEnter",
+    "BeizerLine",          "DownloadView",
+    "DungeonEnter",        "EditorCopyMapConfig",
+    "GameManager",         "Main",
+    "MainUIEnter",         "MyTileMap",
+    "NodeBehavior",        "QLog",
+    "SkillEditorView",     "Startup",
+    "UVChainLightning",    "Updater",
     "clientZivuApp",
 };
 
