@@ -10,8 +10,8 @@
 #include "engine/time.h"
 #include "framework/app_const.h"
 #include "framework/app_facade.h"
+#include "framework/loading_screen.h"
 #include "luahost/lua_manager.h"
-#include "startup/level_manager.h"
 
 namespace {
 
@@ -22,8 +22,9 @@ void CallLua(std::string_view function, Args&&... args) {
         lua->CallFunction(function, std::forward<Args>(args)...);
 }
 
-host::LevelManager* RegisteredLevels() {
-    return host::AppFacade::Instance().AddManager<host::LevelManager>(host::ManagerName::Level);
+// The scene switcher's loading screen; the start-up command registers it before any scene starts.
+host::LoadingScreen* RegisteredLevels() {
+    return host::AppFacade::Instance().GetManager<host::LoadingScreen>(host::ManagerName::Level);
 }
 
 }  // namespace
@@ -67,7 +68,7 @@ BattleObjectManager* BattlefieldEnter::battleObjectManager() const {
     return m_BattleObjectManager.Get();
 }
 
-LevelManager* BattlefieldEnter::levelManager() const {
+LoadingScreen* BattlefieldEnter::levelManager() const {
     return m_levelManager.Get();
 }
 
@@ -110,7 +111,7 @@ void BattlefieldEnter::TimeOut() {
 }
 
 void BattlefieldEnter::EndLoading() {
-    if (LevelManager* levels = levelManager()) levels->UnDoLoading();
+    if (LoadingScreen* levels = levelManager()) levels->UnDoLoading();
 }
 
 // ------------------------------------------------------------------------------------ stepped path
@@ -162,7 +163,7 @@ void BattlefieldEnter::onSceneReLoading(int mapID) {
 
 void BattlefieldEnter::SetLoadingProgress(int step) {
     const float percent = step == 1 ? 30.0f : step == 2 ? 75.0f : 100.0f;
-    if (LevelManager* levels = levelManager()) levels->SetToProgress(percent, 0.01f, step);
+    if (LoadingScreen* levels = levelManager()) levels->SetToProgress(percent, 0.01f, step);
 }
 
 }  // namespace host
@@ -172,13 +173,13 @@ namespace VODAdiv {
 void DungeonEnter::onLoadingStep() {
     m_levelManager = RegisteredLevels();
     CallLua(kCreateDungeon);
-    if (host::LevelManager* levels = m_levelManager.Get()) levels->UnDoLoading();
+    if (host::LoadingScreen* levels = m_levelManager.Get()) levels->UnDoLoading();
 }
 
 void DungeonEnter::onSceneInitFinish(int mapID) {
     if (mapID != kDungeonMapID) return;
     m_levelManager = RegisteredLevels();
-    if (host::LevelManager* levels = m_levelManager.Get()) levels->SetToProgress(0, 0.01f, 1);
+    if (host::LoadingScreen* levels = m_levelManager.Get()) levels->SetToProgress(0, 0.01f, 1);
 }
 
 }  // namespace VODAdiv

@@ -23,7 +23,7 @@
 namespace host {
 
 class BattleObjectManager;
-class LevelManager;
+class LoadingScreen;
 
 class BattlefieldEnter : public engine::Component {
   public:
@@ -48,7 +48,7 @@ class BattlefieldEnter : public engine::Component {
     void SetLoadingProgress(int step);
 
     BattleObjectManager* battleObjectManager() const;
-    LevelManager* levelManager() const;
+    LoadingScreen* levelManager() const;
 
   private:
     engine::Routine LoadingSequence();
@@ -58,7 +58,7 @@ class BattlefieldEnter : public engine::Component {
     void TimeOut();
 
     engine::Handle<BattleObjectManager> m_BattleObjectManager;
-    engine::Handle<LevelManager> m_levelManager;
+    engine::Handle<LoadingScreen> m_levelManager;
 };
 
 }  // namespace host
@@ -79,7 +79,7 @@ class DungeonEnter : public engine::Component {
     void onSceneReLoading(int /*mapID*/) {}
 
   private:
-    engine::Handle<host::LevelManager> m_levelManager;
+    engine::Handle<host::LoadingScreen> m_levelManager;
 };
 
 }  // namespace VODAdiv

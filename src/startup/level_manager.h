@@ -17,13 +17,14 @@
 
 #include "engine/component.h"
 #include "engine/routine.h"
+#include "framework/loading_screen.h"
 #include "lua/reference.h"
 #include "ui/progress_bar.h"
 #include "ui/ui_component.h"
 
 namespace host {
 
-class LevelManager : public engine::Component {
+class LevelManager : public LoadingScreen {
   public:
     static inline const std::string kLoadingPackage = "加载界面";
     static inline const std::string kLoadingComponent = "地图加载界面";
@@ -49,13 +50,13 @@ class LevelManager : public engine::Component {
     // Name of the engine's active scene.
     std::string GetSceneName() const;
     // Sets the target and the tempo (percent per millisecond) that reaches it in `needTime` seconds.
-    void SetToProgress(float percent, float needTime, int step);
+    void SetToProgress(float percent, float needTime, int step) override;
     // Calls the success callback, if any, and releases it (also when it raised an error).
     void SceneLoadSuccessNotify();
     // Runs the source through the Lua manager unless it is empty.
     void DoLuaString(const std::string& luaString);
     // Forgets the progress bar and asks the scripts to end loading ("SceneManager:EndLoadingHandler()").
-    void UnDoLoading();
+    void UnDoLoading() override;
     // Removes the loading screen from the UI root, disposes and forgets it; nothing when there is none.
     void UnDoLoadingHandler();
     void RemoveLoadUi() { UnDoLoadingHandler(); }
