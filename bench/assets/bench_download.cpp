@@ -19,6 +19,7 @@
 #include "assets/download.h"
 #include "assets/logger.h"
 #include "assets/utility.h"
+#include "support/start_on_loopback.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -64,17 +65,7 @@ struct Bench {
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };
         Serve("/big", big);
         Serve(R"(/small/\d+)", small);
-        // cpp-httplib listens with a backlog of 5: a burst of ten connects overflows it and the dropped
-        // ones retry a second later. Listening again on the same socket raises the backlog.
-        int listener = -1;
-        server.set_socket_options([&listener](int sock) {
-            httplib::default_socket_options(sock);
-            listener = sock;
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ::listen(listener, 1024);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port = testing_support::StartOnLoopback(server, thread, 1024);  // bursts of connects are not dropped
     }
     ~Bench() {
         server.stop();

@@ -25,6 +25,7 @@
 #include "assets/utility.h"
 #include "assets/versions.h"
 #include "engine/engine_log.h"
+#include "support/start_on_loopback.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -68,15 +69,7 @@ struct Bench {
             res.set_header("ETag", "\"b\"");
             res.set_content(bundle, "application/octet-stream");
         });
-        int listener = -1;
-        server.set_socket_options([&listener](int sock) {
-            httplib::default_socket_options(sock);
-            listener = sock;
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ::listen(listener, 1024);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port = testing_support::StartOnLoopback(server, thread, 1024);  // bursts of connects are not dropped
     }
     ~Bench() {
         server.stop();

@@ -11,6 +11,7 @@
 #include "assets/download.h"
 #include "assets_fixture.h"
 #include "support/log_capture.h"
+#include "support/start_on_loopback.h"
 
 namespace {
 
@@ -34,10 +35,8 @@ class DownloadManifestFileTest : public ::testing::Test {
         fs::create_directories(app.dir / "server/Android");
         server.set_keep_alive_max_count(1);
         server.set_mount_point("/Bundles", app.dir / "server");
-        port = server.bind_to_any_port("127.0.0.1");
+        port = testing_support::StartOnLoopback(server, thread);
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Versions::DownloadURL = "http://127.0.0.1:" + std::to_string(port) + "/Bundles/";
     }
     void TearDown() override {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "support/start_on_loopback.h"
+
 namespace testing_support {
 
 struct LoopbackServer {
@@ -20,10 +22,8 @@ struct LoopbackServer {
         : server(std::move(s)) {}
     void Start() {
         server->set_keep_alive_max_count(1);  // one response per connection: stop() waits for no idle client
-        port = server->bind_to_any_port("127.0.0.1");
+        port = StartOnLoopback(*server, thread);
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::string Url(const std::string& path, const std::string& scheme = "http") const {
         return scheme + "://127.0.0.1:" + std::to_string(port) + path;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "support/start_on_loopback.h"
 
 namespace testing_support {
 
@@ -33,18 +34,8 @@ struct RecordingHttpServer {
         });
     }
     void Start() {
-        // cpp-httplib listens with a backlog of 5; listening again raises it, so a burst of connects
-        // is not dropped and retried a second later.
-        int listener = -1;
-        server.set_socket_options([&listener](int sock) {
-            httplib::default_socket_options(sock);
-            listener = sock;
-        });
-        port = server.bind_to_any_port("127.0.0.1");
+        port = StartOnLoopback(server, thread, 64);  // a burst of transfers is not dropped
         ASSERT_GT(port, 0);
-        ::listen(listener, 64);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Serves fixed content with an ETag (byte ranges answered by the server).
     void Serve(const std::string& path, const std::string& body, std::string etag = "\"v1\"") {
