@@ -15,14 +15,10 @@
 #include <vector>
 
 #include "assets/content_fixture.h"
-#include "assets/initialize_versions.h"
-#include "assets/updater.h"
-#include "assets/versions.h"
+#include "assets/package_fixture.h"
 #include "battle/battle_object_manager.h"
 #include "battle/beizer_line.h"
 #include "battle/uv_chain_lightning.h"
-#include "engine/app_package.h"
-#include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "engine/line_renderer.h"
@@ -79,16 +75,9 @@ struct Battle {
              {"gameconfig.json", "{}"}},
             dir / "out");
         if (!error.empty()) throw std::runtime_error(error);
-        engine::AppPackage package;
-        std::string openError;
-        if (!engine::AppPackage::Open(dir / "out/app", package, openError))
-            throw std::runtime_error(openError);
-        package.Install();
-        engine::Application::SetPersistentDataPath(dir / "data");
-        engine::Application::SetTemporaryCachePath(dir / "cache");
-        Strata::Updater::EnsureCreated(engine);
-        auto initialize = Strata::Versions::InitializeAsync();
-        while (!initialize->isDone()) engine.Step(kFrame);
+        if (const std::string installError = assets_test::InstallBuiltPackage(dir / "out/app", dir, engine);
+            !installError.empty())
+            throw std::runtime_error(installError);
 
         engine.CreateNode("GameManager");
         auto& facade = host::AppFacade::Instance();

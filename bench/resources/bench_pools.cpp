@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "assets/content_fixture.h"
-#include "assets/initialize_versions.h"
-#include "assets/updater.h"
-#include "assets/versions.h"
-#include "engine/app_package.h"
-#include "engine/application.h"
+#include "assets/package_fixture.h"
 #include "engine/engine.h"
 #include "engine/engine_log.h"
 #include "resources/game_object_pool.h"
@@ -41,16 +37,9 @@ struct World {
              {"gameconfig.json", "{}"}},
             dir / "out");
         if (!error.empty()) throw std::runtime_error(error);
-        engine::AppPackage package;
-        std::string openError;
-        if (!engine::AppPackage::Open(dir / "out/app", package, openError))
-            throw std::runtime_error(openError);
-        package.Install();
-        engine::Application::SetPersistentDataPath(dir / "data");
-        engine::Application::SetTemporaryCachePath(dir / "cache");
-        Strata::Updater::EnsureCreated(engine);
-        auto initialize = Strata::Versions::InitializeAsync();
-        while (!initialize->isDone()) engine.Step(1.0 / 60);
+        if (const std::string installError = assets_test::InstallBuiltPackage(dir / "out/app", dir, engine);
+            !installError.empty())
+            throw std::runtime_error(installError);
         manager = engine.CreateNode("GameManager")->AddComponent<host::ObjectPoolManager>();
     }
     testing_support::TempDir dir;
