@@ -76,8 +76,13 @@ class ParallelFetchTest : public ::testing::Test {
                 ports.insert(req.remote_port);
             }
             const int attempt = ++attempts[file];
-            if (held.count(file)) gate.Wait();
+            if (held.count(file)) {
+                ++heldWaiting;
+                gate.Wait();
+            }
             if (file == failing) {
+                // Fails only once the transfers it should cancel are in flight.
+                WaitFor([this] { return heldWaiting.load() >= failAfterHeld; }, std::chrono::seconds(10));
                 res.status = 404;
             } else if (file == damaged && attempt == 1) {
                 std::string wrong = Body(file, kSize);
@@ -156,11 +161,12 @@ class ParallelFetchTest : public ::testing::Test {
     engine::Engine engine;
     RecordingHttpServer server;
     std::string data;
-    std::atomic<int> running{0}, maxRunning{0};
+    std::atomic<int> running{0}, maxRunning{0}, heldWaiting{0};
     std::atomic<int> attempts[64] = {};
     std::set<int> held;
     Gate gate;
     int failing = -1, damaged = -1;
+    int failAfterHeld = 0;  // held requests the failing one waits for
     std::mutex portsMutex;
     std::set<int> ports;
     int frame = 0;
@@ -240,6 +246,7 @@ TEST_F(ParallelFetchTest, TheFirstFailureCancelsTheRestAndNothingCountsAsDone) {
     Download::MaxRetryTimes = 0;
     failing = 3;
     held = {0, 1, 2, 4, 5, 6};
+    failAfterHeld = 3;
     auto op = Start(12);
     ASSERT_TRUE(RunToEnd(op));
     EXPECT_EQ(op->status, OperationStatus::Failed);
